@@ -1,0 +1,16 @@
+#include "effects/bump.h"
+
+#include "shell/scene_loop.h"
+
+namespace vesk {
+
+void BumpScene::prepare(Show&) {}
+
+void BumpScene::run(Show& show, int32_t duration) {
+  run_timed_scene(show, duration, [&] { draw_frame(show); });
+}
+
+// Not drawn yet: the scene shows whatever the frame buffer holds.
+void BumpScene::draw_frame(Show&) {}
+
+}  // namespace vesk

@@ -1,0 +1,14 @@
+#pragma once
+// The files under assets/, built into the program at their resource ids.
+
+#include <cstdint>
+#include <span>
+
+namespace vesk {
+
+inline constexpr int32_t kMusicResource = 100;
+
+// The bytes of a resource, or an empty span when the program has none by that id.
+std::span<const uint8_t> find_resource(int32_t id);
+
+}  // namespace vesk
