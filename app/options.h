@@ -1,0 +1,41 @@
+#pragma once
+// The command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/offline_display.h"
+
+namespace vesk {
+
+struct Options {
+  bool window = false;
+  int32_t scale = 0;  // 0: the largest that fits (window), 1 (capture)
+  int32_t fps = 60;   // 0: unpaced
+  std::optional<std::string> capture;
+  std::optional<int64_t> first_frame;  // --frames A-B
+  std::optional<int64_t> last_frame;
+  std::optional<double> seconds;
+  std::vector<ScheduledKey> presses;
+};
+
+struct CommandLine {
+  enum class Action { play, help, version, error };
+  Action action = Action::play;
+  Options options;
+  std::string error;  // one line naming the problem, for Action::error
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// The key code for a --press key name, or 0 when there is no such key.
+KeyCode key_code_named(const std::string& name);
+
+// The frame after which a capture ends, or -1 when the show ends it.
+int64_t capture_end_frame(const Options& options);
+
+const char* help_text();
+
+}  // namespace vesk

@@ -1,0 +1,98 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "display/capture_display.h"
+#include "display/sdl_dialogs.h"
+#include "display/sdl_display.h"
+#include "music/music.h"
+#include "shell/steady_clock.h"
+#include "shell/timeline.h"
+
+#ifndef VESK_VERSION
+#define VESK_VERSION "0"
+#endif
+
+namespace vesk {
+
+namespace {
+
+int32_t play_capture(const Options& options) {
+  CaptureSettings settings;
+  settings.folder = *options.capture;
+  settings.scale = options.scale > 0 ? options.scale : 1;
+  settings.first_frame = options.first_frame.value_or(0);
+  settings.last_frame = options.last_frame.value_or(-1);
+  settings.end_frame = capture_end_frame(options);
+  settings.keys = options.presses;
+
+  CaptureClock clock(options.fps);
+  std::unique_ptr<CaptureDisplay> display;
+  try {
+    display = std::make_unique<CaptureDisplay>(clock, settings);
+  } catch (const CaptureError& error) {
+    std::fprintf(stderr, "vesk: %s\n", error.what());
+    return 1;
+  }
+  SilentMusic music;
+  StderrDialogs dialogs;
+  auto show = std::make_unique<Show>(Platform{*display, clock, music, dialogs});
+  auto scenes = std::make_unique<Scenes>();
+  try {
+    return run_show(*show, *scenes);
+  } catch (const CaptureComplete&) {
+    shut_down(*show);
+    return kExitSuccess;
+  } catch (const CaptureError& error) {
+    std::fprintf(stderr, "vesk: %s\n", error.what());
+    shut_down(*show);
+    return 1;
+  }
+}
+
+int32_t play_window(const Options& options) {
+  WindowSettings settings;
+  settings.fullscreen = !options.window;
+  settings.scale = options.scale;
+  settings.fps = options.fps;
+  SdlDisplay display(settings);
+  SteadyClock clock;
+  SilentMusic music;
+  SdlDialogs dialogs;
+  auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  auto scenes = std::make_unique<Scenes>();
+  const int32_t status = run_show(*show, *scenes);
+  if (status != kExitSuccess && !display.failure().empty()) {
+    std::fprintf(stderr, "vesk: cannot open the display (%s)\n", display.failure().c_str());
+  }
+  display.close();
+  return status;
+}
+
+}  // namespace
+
+int32_t play(const Options& options) {
+  return options.capture ? play_capture(options) : play_window(options);
+}
+
+int32_t run_program(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const CommandLine command = parse_command_line(arguments);
+  switch (command.action) {
+    case CommandLine::Action::help:
+      std::fputs(help_text(), stdout);
+      return 0;
+    case CommandLine::Action::version:
+      std::printf("vesk %s\n", VESK_VERSION);
+      return 0;
+    case CommandLine::Action::error:
+      std::fprintf(stderr, "vesk: %s (try 'vesk --help')\n", command.error.c_str());
+      return 2;
+    case CommandLine::Action::play:
+      break;
+  }
+  return play(command.options);
+}
+
+}  // namespace vesk

@@ -1,0 +1,58 @@
+#pragma once
+// The show on a real screen through SDL2: full screen on the desktop's own
+// mode or in a window, the 640 x 480 picture scaled up with its aspect kept.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "display/display.h"
+
+namespace vesk {
+
+struct WindowSettings {
+  bool fullscreen = true;
+  int32_t scale = 0;  // window size in multiples of 640 x 480; 0 = the largest that fits
+  int32_t fps = 60;   // presents per second; 0 = as fast as the machine goes
+};
+
+// The key code for a key press, or 0 when the press gives none (keys held
+// with Alt, keys that make no single character).
+KeyCode key_code_for(const SDL_Keysym& key);
+
+class SdlDisplay final : public Display {
+ public:
+  explicit SdlDisplay(WindowSettings settings) : settings_(settings) {}
+  ~SdlDisplay() override { close(); }
+
+  int32_t open(const char* name, int32_t width, int32_t height) override;
+  int32_t present(const uint32_t* pixels) override;
+  void close() override;
+
+  // Why the latest open failed, for the user.
+  const std::string& failure() const { return failure_; }
+  bool active() const { return active_; }
+
+ private:
+  int32_t fail(const char* what);
+  void take_events();
+  void keep_pace();
+
+  WindowSettings settings_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool active_ = true;
+  std::string failure_;
+
+  // Presents keep to an absolute schedule: the n-th is due at origin + n / fps.
+  std::chrono::steady_clock::time_point pace_origin_{};
+  int64_t paced_frames_ = -1;
+};
+
+}  // namespace vesk

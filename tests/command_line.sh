@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The program from the outside: bad command lines, captures, exit statuses.
+set -u
+vesk=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+expect_status() {  # expected status, then the arguments
+  local expected=$1; shift
+  "$vesk" "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "vesk $* gave status $status, not $expected: $(cat "$work/err")"
+}
+
+# Bad command lines: status 2, one line on standard error, nothing started.
+for args in "--bogus" "--scale" "--window --scale 0" "--window --scale x" "--fps -1" \
+            "--capture $work/never --frames 9-3" "--capture $work/never --press 3:nokey" \
+            "--frames 1-2" "--seconds 5" "--press 1:esc" "--capture $work/never --seconds abc"; do
+  # shellcheck disable=SC2086
+  expect_status 2 $args
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "vesk $args: not one line on standard error"
+  grep -q -- "--help" "$work/err" || fail "vesk $args: no hint to --help"
+done
+[ -e "$work/never" ] && fail "a rejected command line created its capture folder"
+expect_status 0 --help
+grep -q -- "--capture" "$work/out" || fail "--help does not list --capture"
+expect_status 0 --version
+
+# No screen to show on: status 255 and a line saying why.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$vesk" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 255 ] || fail "without a display the status was $status, not 255"
+grep -q "display" "$work/err" || fail "without a display nothing said why"
+
+# A capture folder that cannot be made or written: status 1.
+touch "$work/file"
+expect_status 1 --capture "$work/file/sub" --seconds 1
+expect_status 1 --capture /proc/vesk-cannot-write --seconds 1
+
+# The whole timeline, headless, ended by Escape at frame 700.
+expect_status 0 --capture "$work/run" --seconds 200 --press 700:esc
+count=$(find "$work/run" -name 'frame-*.png' | wc -l)
+[ "$count" -eq 702 ] || fail "Escape at frame 700 should end after frame 701, got $count frames"
+[ -f "$work/run/frame-00000.png" ] && [ -f "$work/run/frame-00701.png" ] || fail "frames misnumbered"
+
+# --seconds alone ends the run; --frames writes only its range.
+expect_status 0 --capture "$work/short" --seconds 2 --fps 30
+count=$(find "$work/short" -name 'frame-*.png' | wc -l)
+[ "$count" -eq 60 ] || fail "--seconds 2 --fps 30 wrote $count frames, not 60"
+expect_status 0 --capture "$work/range" --frames 12-14 --scale 2
+names=$(cd "$work/range" && ls | tr '\n' ' ')
+[ "$names" = "frame-00012.png frame-00013.png frame-00014.png " ] || fail "--frames 12-14 wrote: $names"
+if command -v pngtopnm >/dev/null; then
+  size=$(pngtopnm "$work/range/frame-00012.png" | head -c 20 | sed -n 2p)
+  [ "$size" = "1280 960" ] || fail "--scale 2 frame is $size"
+fi
+
+# The same options give the same bytes.
+expect_status 0 --capture "$work/again" --frames 12-14 --scale 2
+cmp -s "$work/range/frame-00013.png" "$work/again/frame-00013.png" || fail "two captures differ"
+
+[ "$failures" -eq 0 ] && echo "all command-line checks passed"
+exit "$failures"
