@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Vesk (installing what it needs) and plays the show. Options go to the
+# program: ./play.sh --window, ./play.sh --capture out --seconds 30, ...
+set -eu
+cd "$(dirname "$0")"
+tools/deps.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target vesk
+exec build/vesk "$@"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Vesk with its tests and benchmarks (installing what they need) and
+# runs every test.
+set -eu
+cd "$(dirname "$0")"
+tools/deps.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
+cd build
+SDL_AUDIODRIVER=dummy ctest --output-on-failure -j"$(nproc)" "$@"
