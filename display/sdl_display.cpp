@@ -83,9 +83,19 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   int window_width = width, window_height = height;
   if (settings_.fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The desktop's own mode, no mode switch. The window already covers the
+    // screen, so it is right even where no window manager resizes it.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_Rect bounds{0, 0, width, height};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+      x = bounds.x;
+      y = bounds.y;
+      window_width = bounds.w;
+      window_height = bounds.h;
+    }
   } else {
     int32_t scale = settings_.scale;
     if (scale <= 0) {
@@ -96,8 +106,7 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
     window_width = width * scale;
     window_height = height * scale;
   }
-  window_ = SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                             window_height, flags);
+  window_ = SDL_CreateWindow(name, x, y, window_width, window_height, flags);
   if (window_ == nullptr) return fail("cannot create the window");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) return fail("cannot create a renderer");
@@ -111,7 +120,7 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
   active_ = true;
-  paced_frames_ = -1;
+  pacer_.restart();
   return 1;
 }
 
@@ -139,28 +148,7 @@ void SdlDisplay::take_events() {
   }
 }
 
-// Waits for this present's place on the schedule. A show that has fallen far
-// behind (a stall, a slow machine) starts a new schedule instead of rushing
-// to catch up.
-void SdlDisplay::keep_pace() {
-  if (settings_.fps <= 0) return;
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  const duration<double> period(1.0 / settings_.fps);
-  if (paced_frames_ < 0) {
-    pace_origin_ = now;
-    paced_frames_ = 0;
-    return;
-  }
-  ++paced_frames_;
-  const auto due = pace_origin_ + duration_cast<steady_clock::duration>(period * paced_frames_);
-  if (now > due + duration_cast<steady_clock::duration>(period * 4)) {
-    pace_origin_ = now;
-    paced_frames_ = 0;
-    return;
-  }
-  std::this_thread::sleep_until(due);
-}
+void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
 int32_t SdlDisplay::present(const uint32_t* pixels) {
   if (window_ == nullptr) return 0;

@@ -4,11 +4,11 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "display/display.h"
+#include "display/pacer.h"
 
 namespace vesk {
 
@@ -24,7 +24,7 @@ KeyCode key_code_for(const SDL_Keysym& key);
 
 class SdlDisplay final : public Display {
  public:
-  explicit SdlDisplay(WindowSettings settings) : settings_(settings) {}
+  explicit SdlDisplay(WindowSettings settings) : settings_(settings), pacer_(settings.fps) {}
   ~SdlDisplay() override { close(); }
 
   int32_t open(const char* name, int32_t width, int32_t height) override;
@@ -49,10 +49,7 @@ class SdlDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   bool active_ = true;
   std::string failure_;
-
-  // Presents keep to an absolute schedule: the n-th is due at origin + n / fps.
-  std::chrono::steady_clock::time_point pace_origin_{};
-  int64_t paced_frames_ = -1;
+  Pacer pacer_;
 };
 
 }  // namespace vesk
