@@ -4,15 +4,24 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk {
 
 // 3.141593 / 180, not the exact pi / 180: the show's angles were tuned with it.
 inline constexpr double kDegreeFactor = 0.01745329444444444;
 
 // The integer nearest to x, halves to even (the default rounding mode), as a
-// 32-bit two's-complement value.
+// 32-bit two's-complement value. On x86-64 this is the one instruction that
+// lrint() comes down to, kept inline: the effects call it per pixel.
 inline int32_t nearest(double x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return static_cast<int32_t>(_mm_cvtsd_si64(_mm_set_sd(x)));
+#else
   return static_cast<int32_t>(std::lrint(x));
+#endif
 }
 
 inline double milliseconds(double seconds) { return seconds * 1000.0; }
