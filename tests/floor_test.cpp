@@ -346,11 +346,13 @@ TEST(FloorPaths, RowFillsGiveTheSamePixelsAsPlottingEveryCell) {
     }
     if (n % 5 != 0) continue;
     ASSERT_TRUE(plain.frame->pixels == fast.frame->pixels) << "frame " << n;
+    bool same_buffer = true;
     for (int32_t y = 0; y < 241; ++y) {
       for (int32_t x = 0; x < 320; ++x) {
-        ASSERT_EQ(plain.floor->floor_cell(x, y), fast.floor->floor_cell(x, y)) << n;
+        same_buffer = same_buffer && plain.floor->floor_cell(x, y) == fast.floor->floor_cell(x, y);
       }
     }
+    ASSERT_TRUE(same_buffer) << "frame " << n;
   }
 }
 
