@@ -13,5 +13,4 @@ for name in title relief-colour relief-normals clouds ball-map ball-glyphs ball-
     failures=$((failures + 1))
   fi
 done
-[ "$failures" -eq 0 ] || exit 1
-echo "10 passed, 0 failed"
+exit $(( failures > 0 ))

@@ -198,17 +198,31 @@ RgbImage paint_ball_map() {
   RgbImage out{kSize, kSize, std::vector<uint32_t>(kSize * kSize, 0xFFFFFF)};
   const double radius = 124.0;
   const double centre = 127.5;
+  auto on_disc = [&](int x, int y) {
+    const double sx = (x - centre) / radius, sy = (y - centre) / radius;
+    return sx * sx + sy * sy <= 1.0;
+  };
+  auto longitude = [&](int x, int y) {
+    const double sx = (x - centre) / radius, sy = (y - centre) / radius;
+    return std::atan2(sx, std::sqrt(std::max(0.0, 1.0 - sx * sx - sy * sy)));
+  };
+  // The poles and the rim fall between texels; the texels nearest them take
+  // the ends of the ranges, so the whole texture shows on the ball.
+  double pole = 0, rim = 0;
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
-      const double sx = (x - centre) / radius;
-      const double sy = (y - centre) / radius;
-      const double rr = sx * sx + sy * sy;
-      if (rr > 1.0) continue;
-      const double sz = std::sqrt(1.0 - rr);
-      const double longitude = std::atan2(sx, sz);   // -pi/2 .. pi/2 on the front
-      const double latitude = std::asin(std::clamp(sy, -1.0, 1.0));
-      const auto blue = static_cast<uint32_t>(std::lround((longitude / kPi + 0.5) * 255));
-      const auto green = static_cast<uint32_t>(std::lround((latitude / kPi + 0.5) * 255));
+      if (!on_disc(x, y)) continue;
+      pole = std::max(pole, std::asin(std::fabs(y - centre) / radius));
+      rim = std::max(rim, std::fabs(longitude(x, y)));
+    }
+  }
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (!on_disc(x, y)) continue;
+      const double across = longitude(x, y) / rim;                // -1 .. 1
+      const double latitude = std::asin((y - centre) / radius) / pole;  // -1 .. 1
+      const auto blue = static_cast<uint32_t>(std::lround((across * 0.5 + 0.5) * 255));
+      const auto green = static_cast<uint32_t>(std::lround((latitude * 0.5 + 0.5) * 255));
       out.pixels[y * kSize + x] = green << 8 | blue;
     }
   }
