@@ -63,26 +63,33 @@ void Images::load_image(const DecodedImage& image, int32_t expected_width,
   const int32_t h = fits ? image.height : 0;
   width[slot] = w;
   height[slot] = h;
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t p = image.pixels[static_cast<size_t>(y) * w + x];
-      switch (slot) {
-        case 0: slot0[x * 480 + y] = p; break;
-        case 1: slot1[y * 256 + x] = p; break;
-        case 2: slot2[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); break;
-        case 3: slot3[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); break;
-        case 5: slot5[x * 240 + y] = p & 0xFFFFFF; break;
-        case 6: {
-          const int32_t red = (p >> 16) & 255;
-          const int32_t green = (p >> 8) & 255;
-          slot6[x * 240 + y] = {(128 - red) * 2, green * 2 - 256};
-          break;
-        }
-        case 7: slot7[x * 256 + y] = p; break;
-        case 8: slot8[y * 256 + x] = p; break;
-        case 9: slot9[x * 107 + y] = p; break;
-      }
+  // Rows outer, columns inner, the slot's value rule applied to every pixel.
+  auto store = [&](auto&& put) {
+    for (int32_t y = 0; y < h; ++y) {
+      const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * w;
+      for (int32_t x = 0; x < w; ++x) put(x, y, row[x]);
     }
+  };
+  switch (slot) {
+    case 0: store([&](int32_t x, int32_t y, uint32_t p) { slot0[x * 480 + y] = p; }); break;
+    case 1: store([&](int32_t x, int32_t y, uint32_t p) { slot1[y * 256 + x] = p; }); break;
+    case 2:
+      store([&](int32_t x, int32_t y, uint32_t p) { slot2[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); });
+      break;
+    case 3:
+      store([&](int32_t x, int32_t y, uint32_t p) { slot3[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); });
+      break;
+    case 5: store([&](int32_t x, int32_t y, uint32_t p) { slot5[x * 240 + y] = p & 0xFFFFFF; }); break;
+    case 6:
+      store([&](int32_t x, int32_t y, uint32_t p) {
+        const int32_t red = (p >> 16) & 255;
+        const int32_t green = (p >> 8) & 255;
+        slot6[x * 240 + y] = {(128 - red) * 2, green * 2 - 256};
+      });
+      break;
+    case 7: store([&](int32_t x, int32_t y, uint32_t p) { slot7[x * 256 + y] = p; }); break;
+    case 8: store([&](int32_t x, int32_t y, uint32_t p) { slot8[y * 256 + x] = p; }); break;
+    case 9: store([&](int32_t x, int32_t y, uint32_t p) { slot9[x * 107 + y] = p; }); break;
   }
 }
 

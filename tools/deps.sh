@@ -5,6 +5,7 @@
 set -eu
 
 build_packages=(g++ cmake make pkg-config libsdl2-dev libopenmpt-dev libpng-dev libstb-dev
+                libfreetype-dev fonts-dejavu-core
                 libgtest-dev libgmock-dev libbenchmark-dev)
 test_packages=(xvfb xauth xdotool x11-apps netpbm)
 
