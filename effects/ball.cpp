@@ -33,9 +33,6 @@ int32_t red_of(uint32_t p) { return static_cast<int32_t>((p >> 16) & 255); }
 int32_t green_of(uint32_t p) { return static_cast<int32_t>((p >> 8) & 255); }
 int32_t blue_of(uint32_t p) { return static_cast<int32_t>(p & 255); }
 
-// nearest(s / 2) for a whole s >= 0: halves go to the even neighbour.
-int32_t half_to_even(int32_t s) { return (s >> 1) + (s & (s >> 1) & 1); }
-
 // nearest(n + f) for the whole numbers n that the map supplies (n + f is
 // exact in double precision): n + nearest(f), except when f lies exactly
 // halfway, where the parity of the sum decides.
@@ -58,11 +55,29 @@ class OffsetRounding {
   bool halfway_ = false;
 };
 
+// A colour as three 16-bit lanes (red at bit 32, green at 16, blue at 0), so
+// that the row smoothing works on all three channels at once.
+uint64_t to_lanes(uint32_t colour) {
+  return (static_cast<uint64_t>(colour & 0xFF0000u) << 16) | ((colour & 0xFF00u) << 8) |
+         (colour & 0xFFu);
+}
+
+uint32_t from_lanes(uint64_t lanes) {
+  return static_cast<uint32_t>(((lanes >> 16) & 0xFF0000u) | ((lanes >> 8) & 0xFF00u) |
+                               (lanes & 0xFFu));
+}
+
+// The channel-wise mean of two ramp entries, each channel rounded down.
+uint32_t mean_colour(uint32_t p1, uint32_t p2) {
+  return ((p1 >> 1) & 0x7F7F7Fu) + ((p2 >> 1) & 0x7F7F7Fu) + (p1 & p2 & 0x010101u);
+}
+
 }  // namespace
 
 BallScene::BallScene() {
   for (int32_t x = 0; x < kGridWidth; ++x) ray_x_[x] = nearest(kRayFraction * x + 8);
   for (int32_t y = 0; y < kGridHeight; ++y) ray_y_[y] = nearest(kRayFraction * y + 6);
+  for (int32_t s = 0; s < kDecayEntries; ++s) decay_[s] = nearest(s * kRayDecay);
 }
 
 void BallScene::prepare(Show& show) {
@@ -151,9 +166,10 @@ void BallScene::draw_plain(Show& show, int32_t k) {
   next_offset(k);
 }
 
-// The same walk with the per-cell work cut down: the ray samples come from
-// tables, the texture offset is rounded once per frame, the colours are
-// averaged and smoothed on whole channels without floating point, and the
+// The same walk with the per-cell work cut down: the ray samples and the decay
+// come from tables, the texture offset is rounded once per frame, the colours
+// of cells without the second texture come from a table per glow value, the
+// smoothing halves all three channels at once without floating point, and the
 // blocks are stored straight into the frame (clipped where plot() would clip).
 // The cells cover columns 2..638 and rows 2..478, so of the clear only column 1
 // and row 1 remain to be done.
@@ -164,9 +180,16 @@ void BallScene::draw(Show& show, int32_t k) {
   const Images& images = show.images;
   const PaletteRamp& ramp1 = show.ramps[1];
   const PaletteRamp& ramp2 = show.ramps[2];
+  // With w = 0 both colour indices follow from the glow alone.
+  std::array<uint64_t, 256> glow_lanes;
+  for (int32_t g = 0; g < 256; ++g) {
+    glow_lanes[g] = to_lanes(mean_colour(ramp1[g], ramp2[std::min(2 * g, 255)]));
+  }
   const OffsetRounding round_x(fx_);
   const OffsetRounding round_y(fy_);
   uint32_t* const pixels = show.frame.data();
+  constexpr uint64_t kLaneMask = 0x000000FF00FF00FFull;
+  constexpr uint64_t kLaneOnes = 0x0000000100010001ull;
 
   for (const auto& quarter : kQuarters) {
     const int32_t sy = quarter[0];
@@ -175,14 +198,13 @@ void BallScene::draw(Show& show, int32_t k) {
       const int32_t y = kCentreY + sy * i;
       int32_t* const glow_row = glow_[y].data();
       const int32_t* const sample_row = glow_[ray_y_[y]].data();
+      const bool samples_own_row = ray_y_[y] == y;
       const int32_t v = 2 * y - 113;
       const uint32_t* const map_row =
           v >= 0 && v <= 255 ? &images.slot1[static_cast<size_t>(v) * 256] : nullptr;
       uint32_t* const top = pixels + 2 * y * kScreenWidth;
       const bool has_bottom = 2 * y + 1 <= 478;
-      int32_t smooth_r = 0;
-      int32_t smooth_g = 0;
-      int32_t smooth_b = 0;
+      uint64_t smooth = 0;
       for (int32_t j = 0; j < kQuarterColumns; ++j) {
         const int32_t x = kCentreX + sx * j;
         int32_t source = 0;
@@ -197,28 +219,27 @@ void BallScene::draw(Show& show, int32_t k) {
             w = images.slot3[py * 256 + px];
           }
         }
-        glow_row[x] = source;
-        const int32_t a = sample_row[ray_x_[x]];
-        const int32_t glow = nearest_in_range((source + a) * kRayDecay);
+        // Near the centre a cell samples itself: its own new value.
+        const int32_t ax = ray_x_[x];
+        const int32_t a = samples_own_row && ax == x ? source : sample_row[ax];
+        const int32_t sum = source + a;
+        const int32_t glow =
+            sum < kDecayEntries ? decay_[sum] : nearest_in_range(sum * kRayDecay);
         glow_row[x] = glow;
 
-        const uint32_t p1 = ramp1[std::min(2 * w + glow, 255)];
-        const uint32_t p2 = ramp2[std::min(2 * glow, 255)];
-        const uint32_t mean =
-            ((p1 >> 1) & 0x7F7F7Fu) + ((p2 >> 1) & 0x7F7F7Fu) + (p1 & p2 & 0x010101u);
-        const int32_t r = static_cast<int32_t>(mean >> 16);
-        const int32_t g = static_cast<int32_t>((mean >> 8) & 255);
-        const int32_t b = static_cast<int32_t>(mean & 255);
+        const uint64_t lanes =
+            w == 0 ? glow_lanes[std::min(glow, 255)]
+                   : to_lanes(mean_colour(ramp1[std::min(2 * w + glow, 255)],
+                                          ramp2[std::min(2 * glow, 255)]));
         if (j == 0) {
-          smooth_r = r;
-          smooth_g = g;
-          smooth_b = b;
+          smooth = lanes;
         } else {
-          smooth_r = half_to_even(smooth_r + r);
-          smooth_g = half_to_even(smooth_g + g);
-          smooth_b = half_to_even(smooth_b + b);
+          // nearest((S + c) / 2) in every lane: halves go to even.
+          const uint64_t total = smooth + lanes;
+          const uint64_t halved = (total >> 1) & kLaneMask;
+          smooth = halved + (total & halved & kLaneOnes);
         }
-        const uint32_t colour = static_cast<uint32_t>(smooth_r << 16 | smooth_g << 8 | smooth_b);
+        const uint32_t colour = from_lanes(smooth);
         // Cells of column 319 and row 239 reach the border, which stays black.
         uint32_t* const block = top + 2 * x;
         const bool has_right = x != kGridWidth - 1;

@@ -50,6 +50,10 @@ class BallScene {
   // The column depends on X only and the row on Y only.
   std::array<int32_t, kGridWidth> ray_x_{};
   std::array<int32_t, kGridHeight> ray_y_{};
+  // nearest(s x 0.85) for the sums of texel and sampled glow that occur: the
+  // glow never exceeds 1445 (where 0.85 x (255 + g) = g).
+  static constexpr int32_t kDecayEntries = 2048;
+  std::array<int32_t, kDecayEntries> decay_{};
   // Rebuilt in place, quarter by quarter from the centre outwards, every frame.
   std::array<std::array<int32_t, kGridWidth>, kGridHeight> glow_{};
   // Texture offset for the next frame, single precision; (0, 0) at the start.

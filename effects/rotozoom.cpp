@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "effects/fast_round.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -42,6 +46,8 @@ void RotozoomScene::prepare(Show&) {
   for (int32_t i = 0; i < kTableSize; ++i) {
     sine_[i] = std::sin(i * kTableStep);
     cosine_[i] = std::cos(i * kTableStep);
+    turns_[2 * i] = cosine_[i];
+    turns_[2 * i + 1] = sine_[i];
   }
   for (int32_t y = 0; y < kScreenHeight; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
@@ -91,23 +97,35 @@ void RotozoomScene::draw(Show& show, int32_t k) {
 }
 
 RotozoomScene::Frame RotozoomScene::fast_frame(Show& show, int32_t k) {
-  return {angle_.data(), distance_.data(), sine_.data(), cosine_.data(),
+  return {angle_.data(), distance_.data(), sine_.data(), cosine_.data(), turns_.data(),
           show.images.slot7.data(), show.frame.data(), k};
 }
 
-// One pixel at a time, rounding with one instruction each.
+// One pixel at a time. With SSE2 the cosine and sine of the angle come in
+// one load and u and v are worked out side by side, each lane rounding as
+// nearest() does.
 void draw_rotozoom_scalar(const RotozoomScene::Frame& f) {
   const double half = f.k / 2.0;
   const double quarter = f.k / 4.0;
   const double zoom = kZoomBase + f.sine[(static_cast<uint32_t>(f.k) * 3u) & 511];
+#if defined(__SSE2__)
+  const __m128d drift = _mm_set_pd(quarter, half);
+#endif
   for (int32_t y = 1; y <= 478; ++y) {
     for (int32_t x = 1; x <= 638; ++x) {
       const int32_t i = y * kScreenWidth + x;
       const double r = zoom * f.distance[i];
       const int32_t a = nearest_in_range(f.angle[i] + f.k) & 511;
-      const int32_t u = nearest_in_range(r * f.cosine[a] + half);
-      const int32_t v = nearest_in_range(r * f.sine[a] + quarter);
-      f.pixels[i] = f.texture[(u & 255) * 256 + (v & 255)];
+#if defined(__SSE2__)
+      const __m128d turn = _mm_load_pd(f.turns + 2 * a);
+      const __m128i uv = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(r), turn), drift));
+      const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
+      const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
+#else
+      const uint32_t u = static_cast<uint32_t>(nearest(r * f.cosine[a] + half));
+      const uint32_t v = static_cast<uint32_t>(nearest(r * f.sine[a] + quarter));
+#endif
+      f.pixels[i] = f.texture[(u & 255) << 8 | (v & 255)];
     }
   }
 }

@@ -39,6 +39,7 @@ class RotozoomScene {
     const double* distance;
     const double* sine;
     const double* cosine;
+    const double* turns;  // cosine and sine of entry i at 2i and 2i + 1
     const uint32_t* texture;  // 256 x 256, [column][row]
     uint32_t* pixels;
     int32_t k;
@@ -48,6 +49,8 @@ class RotozoomScene {
  private:
   std::array<double, kTableSize> sine_{};
   std::array<double, kTableSize> cosine_{};
+  // The two tables interleaved, so that one load fetches both for an angle.
+  alignas(16) std::array<double, 2 * kTableSize> turns_{};
   // Angle in table steps (one turn is 512) and distance from the centre / 5,
   // for every pixel, row-major.
   std::array<double, kScreenPixels> angle_{};

@@ -19,28 +19,34 @@ void draw_rotozoom_avx2(const RotozoomScene::Frame& f) {
   const __m256d quarter = _mm256_set1_pd(f.k / 4.0);
   const __m128i mask511 = _mm_set1_epi32(511);
   const __m128i mask255 = _mm_set1_epi32(255);
-  // The masked gathers with every lane on: the plain ones leave GCC warning
-  // about their unset source.
-  const __m256d none = _mm256_setzero_pd();
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const int* const texture = reinterpret_cast<const int*>(f.texture);
+  alignas(16) int32_t turn[4];
+  alignas(16) int32_t index[4];
   for (int32_t y = 1; y <= 478; ++y) {
     // Columns 1..636 in groups of four, then 637 and 638.
     int32_t x = 1;
     for (; x + 4 <= 639; x += 4) {
       const int32_t i = y * kScreenWidth + x;
       const __m256d r = _mm256_mul_pd(zoom, _mm256_loadu_pd(f.distance + i));
-      const __m128i a = _mm_and_si128(
-          _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_loadu_pd(f.angle + i), k)), mask511);
-      const __m256d c = _mm256_mask_i32gather_pd(none, f.cosine, a, all, 8);
-      const __m256d s = _mm256_mask_i32gather_pd(none, f.sine, a, all, 8);
-      const __m128i u = _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(r, c), half));
-      const __m128i v = _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(r, s), quarter));
-      const __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(u, mask255), 8),
-                                         _mm_and_si128(v, mask255));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(f.pixels + i),
-                       _mm_mask_i32gather_epi32(_mm_setzero_si128(), texture, index,
-                                                _mm_set1_epi32(-1), 4));
+      _mm_store_si128(reinterpret_cast<__m128i*>(turn),
+                      _mm_and_si128(_mm256_cvtpd_epi32(_mm256_add_pd(_mm256_loadu_pd(f.angle + i), k)),
+                                    mask511));
+      // Table loads beat the gather instructions: each load brings the
+      // cosine and the sine of one pixel, and two unpacks sort them.
+      const __m256d even = _mm256_set_m128d(_mm_load_pd(f.turns + 2 * turn[2]),
+                                            _mm_load_pd(f.turns + 2 * turn[0]));
+      const __m256d odd = _mm256_set_m128d(_mm_load_pd(f.turns + 2 * turn[3]),
+                                           _mm_load_pd(f.turns + 2 * turn[1]));
+      const __m256d cosines = _mm256_unpacklo_pd(even, odd);
+      const __m256d sines = _mm256_unpackhi_pd(even, odd);
+      const __m128i u = _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(r, cosines), half));
+      const __m128i v = _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(r, sines), quarter));
+      _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(u, mask255), 8),
+                                   _mm_and_si128(v, mask255)));
+      f.pixels[i] = f.texture[index[0]];
+      f.pixels[i + 1] = f.texture[index[1]];
+      f.pixels[i + 2] = f.texture[index[2]];
+      f.pixels[i + 3] = f.texture[index[3]];
     }
     for (; x <= 638; ++x) {
       const int32_t i = y * kScreenWidth + x;

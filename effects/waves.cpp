@@ -7,6 +7,7 @@
 
 #include "effects/fast_round.h"
 #include "effects/wave_table.h"
+#include "effects/waves_kernels.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -135,14 +136,16 @@ int32_t WavesScene::turbulence(int32_t x, int32_t y, int32_t z, int32_t octaves)
   return std::abs(sum);
 }
 
-// The product of the two bent waves at lattice point (i, u) with turbulence n.
+// The product of the two bent waves at lattice point (i, u) with turbulence n
+// (below 4096 with any number of octaves, so the indices stay far inside the
+// 32-bit range).
 int32_t WavesScene::field_value(int32_t i, int32_t u, int32_t n) const {
   const FieldParameters& p = parameters_;
   const int32_t row_index =
-      nearest(p.row_factor * i + static_cast<double>(n) / p.row_divisor - 30 * p.row_offset_factor) &
+      nearest_in_range(p.row_factor * i + static_cast<double>(n) / p.row_divisor - 30 * p.row_offset_factor) &
       1023;
   const int32_t column_index =
-      nearest(static_cast<double>(n) / p.column_divisor - 4 * u + 50) & 1023;
+      nearest_in_range(static_cast<double>(n) / p.column_divisor - 4 * u + 50) & 1023;
   return std::abs(wave_[column_index] * wave_[row_index]) >> 8;
 }
 
@@ -161,8 +164,7 @@ void WavesScene::fill_in_field() {
   }
 }
 
-void WavesScene::draw_plain(Show& show, int32_t t) {
-  show.frame.clear();
+void WavesScene::fill_lattice(int32_t t) {
   const FieldParameters& p = parameters_;
   const int32_t z = wrap(bits(p.time_factor) * bits(t));
   for (int32_t i = 0; i < kLatticeRows; ++i) {
@@ -172,6 +174,11 @@ void WavesScene::draw_plain(Show& show, int32_t t) {
       field_[2 * i][2 * u] = field_value(i, u, n);
     }
   }
+}
+
+void WavesScene::draw_plain(Show& show, int32_t t) {
+  show.frame.clear();
+  fill_lattice(t);
   fill_in_field();
   for (int32_t y = 0; y < kScreenHeight; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
@@ -180,66 +187,110 @@ void WavesScene::draw_plain(Show& show, int32_t t) {
   }
 }
 
+namespace {
+
+void plain_noise_run(const NoiseCorners& c, const NoiseColumns& columns, int32_t begin,
+                     int32_t end, int32_t* noise) {
+  auto mix = [](uint32_t a, uint32_t b, uint32_t s) { return (a << 10) + (b - a) * s; };
+  auto down = [](uint32_t w) { return bits(wrap(w) >> 20); };
+  for (int32_t u = begin; u < end; ++u) {
+    const uint32_t f0 = bits(columns.fraction0[u]);
+    const uint32_t f1 = bits(columns.fraction1[u]);
+    const uint32_t sx = bits(columns.ease[u]);
+    const uint32_t a0 = down(mix(c.gx[0] * f0 + c.rest[0], c.gx[1] * f1 + c.rest[1], sx));
+    const uint32_t b0 = down(mix(c.gx[2] * f0 + c.rest[2], c.gx[3] * f1 + c.rest[3], sx));
+    const uint32_t a1 = down(mix(c.gx[4] * f0 + c.rest[4], c.gx[5] * f1 + c.rest[5], sx));
+    const uint32_t b1 = down(mix(c.gx[6] * f0 + c.rest[6], c.gx[7] * f1 + c.rest[7], sx));
+    noise[u] = wrap(down(mix(mix(a0, b0, c.sy), mix(a1, b1, c.sy), c.sz)));
+  }
+}
+
+void plain_add_octave(int32_t* sum, const int32_t* noise, double weight) {
+  for (int32_t u = 0; u < kPaddedColumns; ++u) sum[u] = nearest_in_range(sum[u] + noise[u] * weight);
+}
+
+// Asked once, at the first frame.
+const WaveKernels& wave_kernels() {
+  static const WaveKernels chosen =
+      wave_kernels_avx2_available() ? avx2_wave_kernels() : plain_wave_kernels();
+  return chosen;
+}
+
+}  // namespace
+
+WaveKernels plain_wave_kernels() { return {plain_noise_run, plain_add_octave}; }
+
+bool wave_kernels_avx2_available() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 // The turbulence of a whole lattice row at a time. Along a row only the x
 // coordinate changes, and it stays in one noise cell for 64 >> octave lattice
 // columns (with the show's x shift), so the hashing, the gradients and the
 // y and z parts of the dot products are worked out once per run of columns.
 // The words wrap exactly as in noise(), whose sums may be regrouped because
-// wrapping addition and multiplication are associative.
-void WavesScene::fill_lattice_fast(int32_t t) {
+// wrapping addition and multiplication are associative; n / f is exact in
+// single precision for these small powers of two, and so is n x (1 / f).
+void WavesScene::fill_lattice_fast(int32_t t, const WaveKernels& kernels) {
   const FieldParameters& p = parameters_;
+  const int32_t octaves = p.octave_count;
+  // The x coordinates along a row, octave by octave: the same for every row.
+  for (int32_t u = 0; u < kLatticeColumns; ++u) {
+    int32_t x = shift_left(u, p.x_shift);
+    for (int32_t o = 0; o < octaves; ++o) {
+      const Axis a = axis(x);
+      x_cells_[o][u] = a.cell0;
+      x_fraction0_[o][u] = a.fraction0;
+      x_fraction1_[o][u] = a.fraction1;
+      x_ease_[o][u] = a.ease;
+      x = shift_left(x, 1);
+    }
+  }
   const int32_t z0 = wrap(bits(p.time_factor) * bits(t));
   for (int32_t i = 0; i < kLatticeRows; ++i) {
     row_turbulence_.fill(0);
     int32_t f = 1;
     int32_t y = shift_left(i, p.y_shift);
     int32_t z = z0;
-    for (int32_t o = 0; o < p.octave_count; ++o) {
+    for (int32_t o = 0; o < octaves; ++o) {
       const Axis ay = axis(y);
       const Axis az = axis(z);
-      int32_t u = 0;
-      while (u < kLatticeColumns) {
-        const Axis first = axis(shift_left(shift_left(u, p.x_shift), o));
-        const int32_t pi = permutation_[first.cell0];
-        const int32_t pj = permutation_[first.cell1];
+      const NoiseColumns columns{x_fraction0_[o].data(), x_fraction1_[o].data(),
+                                 x_ease_[o].data()};
+      int32_t begin = 0;
+      while (begin < kLatticeColumns) {
+        const int32_t cell = x_cells_[o][begin];
+        int32_t end = begin + 1;
+        while (end < kLatticeColumns && x_cells_[o][end] == cell) ++end;
+
+        const int32_t pi = permutation_[cell];
+        const int32_t pj = permutation_[(cell + 1) & 255];
         const int32_t b00 = permutation_[pi + ay.cell0];
         const int32_t b10 = permutation_[pj + ay.cell0];
         const int32_t b01 = permutation_[pi + ay.cell1];
         const int32_t b11 = permutation_[pj + ay.cell1];
-        // Corners in the order of the blends: (x0 y0), (x1 y0), (x0 y1),
-        // (x1 y1), first at z0, then at z1.
-        const Gradient* const g[8] = {
-            &gradient_[b00 + az.cell0], &gradient_[b10 + az.cell0],
-            &gradient_[b01 + az.cell0], &gradient_[b11 + az.cell0],
-            &gradient_[b00 + az.cell1], &gradient_[b10 + az.cell1],
-            &gradient_[b01 + az.cell1], &gradient_[b11 + az.cell1]};
-        const int32_t fy[4] = {ay.fraction0, ay.fraction0, ay.fraction1, ay.fraction1};
-        uint32_t gx[8];
-        uint32_t rest[8];
+        const int32_t corners[8] = {b00 + az.cell0, b10 + az.cell0, b01 + az.cell0,
+                                    b11 + az.cell0, b00 + az.cell1, b10 + az.cell1,
+                                    b01 + az.cell1, b11 + az.cell1};
+        NoiseCorners c;
         for (int32_t e = 0; e < 8; ++e) {
-          const uint32_t fz = bits(e < 4 ? az.fraction0 : az.fraction1);
-          gx[e] = bits(g[e]->x);
-          rest[e] = bits(g[e]->y) * bits(fy[e & 3]) + bits(g[e]->z) * fz;
+          const Gradient& g = gradient_[corners[e]];
+          const int32_t fy = (e & 2) == 0 ? ay.fraction0 : ay.fraction1;
+          const int32_t fz = e < 4 ? az.fraction0 : az.fraction1;
+          c.gx[e] = bits(g.x);
+          c.rest[e] = bits(g.y) * bits(fy) + bits(g.z) * bits(fz);
         }
-        const uint32_t sy = bits(ay.ease);
-        const uint32_t sz = bits(az.ease);
-        for (; u < kLatticeColumns; ++u) {
-          const Axis ax = axis(shift_left(shift_left(u, p.x_shift), o));
-          if (ax.cell0 != first.cell0) break;
-          const uint32_t fx0 = bits(ax.fraction0);
-          const uint32_t fx1 = bits(ax.fraction1);
-          const uint32_t sx = bits(ax.ease);
-          auto mix = [](uint32_t a, uint32_t b, uint32_t s) { return (a << 10) + (b - a) * s; };
-          const uint32_t a0 = bits(wrap(mix(gx[0] * fx0 + rest[0], gx[1] * fx1 + rest[1], sx)) >> 20);
-          const uint32_t b0 = bits(wrap(mix(gx[2] * fx0 + rest[2], gx[3] * fx1 + rest[3], sx)) >> 20);
-          const uint32_t a1 = bits(wrap(mix(gx[4] * fx0 + rest[4], gx[5] * fx1 + rest[5], sx)) >> 20);
-          const uint32_t b1 = bits(wrap(mix(gx[6] * fx0 + rest[6], gx[7] * fx1 + rest[7], sx)) >> 20);
-          const int32_t n = wrap(mix(mix(a0, b0, sy), mix(a1, b1, sy), sz)) >> 20;
-          // n / f is exact in single precision for these small powers of two.
-          row_turbulence_[u] =
-              nearest_in_range(row_turbulence_[u] + static_cast<double>(n) / f);
-        }
+        c.sy = bits(ay.ease);
+        c.sz = bits(az.ease);
+        kernels.noise_run(c, columns, begin, end, row_noise_.data());
+        begin = end;
       }
+      kernels.add_octave(row_turbulence_.data(), row_noise_.data(), 1.0 / f);
       y = shift_left(y, 1);
       z = shift_left(z, 1);
       f = shift_left(f, 1);
@@ -250,8 +301,14 @@ void WavesScene::fill_lattice_fast(int32_t t) {
   }
 }
 
-void WavesScene::draw(Show& show, int32_t t) {
-  fill_lattice_fast(t);
+void WavesScene::draw(Show& show, int32_t t) { draw(show, t, wave_kernels()); }
+
+void WavesScene::draw(Show& show, int32_t t, const WaveKernels& kernels) {
+  if (parameters_.octave_count <= kFastOctaves) {
+    fill_lattice_fast(t, kernels);
+  } else {
+    fill_lattice(t);
+  }
   fill_in_field();
 
   // Every drawable pixel is written, so no clearing is needed first. Screen

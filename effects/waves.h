@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "effects/waves_kernels.h"
 #include "shell/show.h"
 
 namespace vesk {
@@ -46,8 +47,10 @@ class WavesScene {
   // frame.
   void draw_frame(Show& show);
 
-  // The whole frame for time t (ms), every drawable pixel written.
+  // The whole frame for time t (ms), every drawable pixel written, with the
+  // fastest inner loops this processor has, or with the ones given.
   void draw(Show& show, int32_t t);
+  void draw(Show& show, int32_t t, const WaveKernels& kernels);
   // The same, step by step as the algorithm reads: clear, every lattice point
   // through turbulence(), the fills, and every pixel through plot(). The
   // reference the fast path above must match.
@@ -77,7 +80,8 @@ class WavesScene {
   static Axis axis(int32_t c);
 
   void build_noise_tables(Show& show);
-  void fill_lattice_fast(int32_t t);
+  void fill_lattice(int32_t t);
+  void fill_lattice_fast(int32_t t, const WaveKernels& kernels);
   void fill_in_field();
   int32_t field_value(int32_t i, int32_t u, int32_t n) const;
 
@@ -86,8 +90,16 @@ class WavesScene {
   std::array<int32_t, 514> permutation_{};
   std::array<Gradient, 514> gradient_{};
   std::array<std::array<int32_t, kFieldColumns>, kFieldRows> field_{};
-  // The turbulence of one lattice row for the fast path.
-  std::array<int32_t, kLatticeColumns> row_turbulence_{};
+  // The fast path's working rows: noise and turbulence along one lattice row,
+  // and the x part of the noise along every row, per octave.
+  static constexpr int32_t kFastOctaves = 4;
+  using PaddedRow = std::array<int32_t, kPaddedColumns>;
+  PaddedRow row_noise_{};
+  PaddedRow row_turbulence_{};
+  std::array<PaddedRow, kFastOctaves> x_cells_{};
+  std::array<PaddedRow, kFastOctaves> x_fraction0_{};
+  std::array<PaddedRow, kFastOctaves> x_fraction1_{};
+  std::array<PaddedRow, kFastOctaves> x_ease_{};
   // The field column that each screen column shows.
   std::array<int32_t, kScreenWidth> column_cell_{};
 };

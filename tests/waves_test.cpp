@@ -234,11 +234,15 @@ TEST(Waves, FastPathDrawsTheSameFramesAsThePlainOne) {
   for (int32_t t : {INT32_MIN, INT32_MIN + 17, -1, 0, (1 << 30) - 3, INT32_MAX - 9, INT32_MAX}) {
     times.push_back(t);
   }
+  std::vector<WaveKernels> kernels = {plain_wave_kernels()};
+  if (wave_kernels_avx2_available()) kernels.push_back(avx2_wave_kernels());
   for (int32_t t : times) {
-    fast.show().frame.fill_rectangle(1, 1, 638, 478, 9, 9, 9);
-    fast.scene->draw(fast.show(), t);
     plain.scene->draw_plain(plain.show(), t);
-    ASSERT_EQ(fast.show().frame.pixels, plain.show().frame.pixels) << "t = " << t;
+    for (const WaveKernels& k : kernels) {
+      fast.show().frame.fill_rectangle(1, 1, 638, 478, 9, 9, 9);
+      fast.scene->draw(fast.show(), t, k);
+      ASSERT_EQ(fast.show().frame.pixels, plain.show().frame.pixels) << "t = " << t;
+    }
   }
 }
 
