@@ -22,7 +22,7 @@ constexpr double kZoomBase = 1.8;
 // 32-bit range, where only the plain path rounds as required.
 constexpr int32_t kFastLimit = 1 << 30;
 
-using FastPath = void (*)(const RotozoomScene::Frame&);
+using FastPath = void (*)(const RotozoomFrame&);
 
 // Asked once, at the first frame.
 FastPath fast_path() {
@@ -96,7 +96,7 @@ void RotozoomScene::draw(Show& show, int32_t k) {
   fast_path()(fast_frame(show, k));
 }
 
-RotozoomScene::Frame RotozoomScene::fast_frame(Show& show, int32_t k) {
+RotozoomFrame RotozoomScene::fast_frame(Show& show, int32_t k) {
   return {angle_.data(), distance_.data(), sine_.data(), cosine_.data(), turns_.data(),
           show.images.slot7.data(), show.frame.data(), k};
 }
@@ -104,7 +104,7 @@ RotozoomScene::Frame RotozoomScene::fast_frame(Show& show, int32_t k) {
 // One pixel at a time. With SSE2 the cosine and sine of the angle come in
 // one load and u and v are worked out side by side, each lane rounding as
 // nearest() does.
-void draw_rotozoom_scalar(const RotozoomScene::Frame& f) {
+void draw_rotozoom_scalar(const RotozoomFrame& f) {
   const double half = f.k / 2.0;
   const double quarter = f.k / 4.0;
   const double zoom = kZoomBase + f.sine[(static_cast<uint32_t>(f.k) * 3u) & 511];

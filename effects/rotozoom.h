@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "effects/rotozoom_kernels.h"
 #include "shell/show.h"
 
 namespace vesk {
@@ -33,18 +34,8 @@ class RotozoomScene {
   double angle(int32_t x, int32_t y) const { return angle_[y * kScreenWidth + x]; }
   double distance(int32_t x, int32_t y) const { return distance_[y * kScreenWidth + x]; }
 
-  // What a fast path is handed: the tables, the texture, the frame.
-  struct Frame {
-    const double* angle;
-    const double* distance;
-    const double* sine;
-    const double* cosine;
-    const double* turns;  // cosine and sine of entry i at 2i and 2i + 1
-    const uint32_t* texture;  // 256 x 256, [column][row]
-    uint32_t* pixels;
-    int32_t k;
-  };
-  Frame fast_frame(Show& show, int32_t k);
+  // What the fast paths are handed for frame k.
+  RotozoomFrame fast_frame(Show& show, int32_t k);
 
  private:
   std::array<double, kTableSize> sine_{};
@@ -56,12 +47,5 @@ class RotozoomScene {
   std::array<double, kScreenPixels> angle_{};
   std::array<double, kScreenPixels> distance_{};
 };
-
-// The fast paths: every drawable pixel of the frame, for a time counter k far
-// enough inside the 32-bit range that no rounding leaves it. The AVX2 one is
-// taken where the processor has it.
-void draw_rotozoom_scalar(const RotozoomScene::Frame& frame);
-void draw_rotozoom_avx2(const RotozoomScene::Frame& frame);
-bool rotozoom_avx2_available();
 
 }  // namespace vesk

@@ -1,6 +1,6 @@
 // The rotozoom four pixels at a time. The vector conversions round halves to
 // even like nearest(), and every value stays inside the 32-bit range.
-#include "effects/rotozoom.h"
+#include "effects/rotozoom_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,7 +11,11 @@ namespace vesk {
 
 #if defined(VESK_ROTOZOOM_AVX2)
 
-void draw_rotozoom_avx2(const RotozoomScene::Frame& f) {
+namespace {
+constexpr int32_t kWidth = 640;
+}  // namespace
+
+void draw_rotozoom_avx2(const RotozoomFrame& f) {
   const double zoom_value = 1.8 + f.sine[(static_cast<uint32_t>(f.k) * 3u) & 511];
   const __m256d zoom = _mm256_set1_pd(zoom_value);
   const __m256d k = _mm256_set1_pd(static_cast<double>(f.k));
@@ -25,7 +29,7 @@ void draw_rotozoom_avx2(const RotozoomScene::Frame& f) {
     // Columns 1..636 in groups of four, then 637 and 638.
     int32_t x = 1;
     for (; x + 4 <= 639; x += 4) {
-      const int32_t i = y * kScreenWidth + x;
+      const int32_t i = y * kWidth + x;
       const __m256d r = _mm256_mul_pd(zoom, _mm256_loadu_pd(f.distance + i));
       _mm_store_si128(reinterpret_cast<__m128i*>(turn),
                       _mm_and_si128(_mm256_cvtpd_epi32(_mm256_add_pd(_mm256_loadu_pd(f.angle + i), k)),
@@ -49,7 +53,7 @@ void draw_rotozoom_avx2(const RotozoomScene::Frame& f) {
       f.pixels[i + 3] = f.texture[index[3]];
     }
     for (; x <= 638; ++x) {
-      const int32_t i = y * kScreenWidth + x;
+      const int32_t i = y * kWidth + x;
       const double r = zoom_value * f.distance[i];
       const int32_t a = _mm_cvtsd_si32(_mm_set_sd(f.angle[i] + f.k)) & 511;
       const int32_t u = _mm_cvtsd_si32(_mm_set_sd(r * f.cosine[a] + f.k / 2.0));
@@ -61,7 +65,7 @@ void draw_rotozoom_avx2(const RotozoomScene::Frame& f) {
 
 #else
 
-void draw_rotozoom_avx2(const RotozoomScene::Frame& f) { draw_rotozoom_scalar(f); }
+void draw_rotozoom_avx2(const RotozoomFrame& f) { draw_rotozoom_scalar(f); }
 
 #endif
 
