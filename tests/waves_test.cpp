@@ -111,7 +111,7 @@ TEST(Waves, NoiseTablesDependOnTheClockAtPrepareOnly) {
   }
 }
 
-// Values worked out by hand from the algorithm with the tables seeded at 1666,
+// Values worked out independently from the algorithm, tables seeded at 1666,
 // including coordinates that wrap when 2^30 is added or an octave doubles them.
 TEST(Waves, NoiseAndTurbulenceAtKnownPoints) {
   WavesShow waves;
