@@ -1,0 +1,26 @@
+#pragma once
+// The rotozoom's fast paths: every drawable pixel of one frame, for a time
+// counter k far enough inside the 32-bit range that no rounding leaves it. A
+// plain one and an AVX2 one, the same pixels out of both.
+
+#include <cstdint>
+
+namespace vesk {
+
+// What a fast path is handed: the tables, the texture, the frame.
+struct RotozoomFrame {
+  const double* angle;     // per pixel, row-major
+  const double* distance;  // per pixel, row-major
+  const double* sine;
+  const double* cosine;
+  const double* turns;      // cosine and sine of entry i at 2i and 2i + 1
+  const uint32_t* texture;  // 256 x 256, [column][row]
+  uint32_t* pixels;         // 640 x 480
+  int32_t k;
+};
+
+void draw_rotozoom_scalar(const RotozoomFrame& frame);
+void draw_rotozoom_avx2(const RotozoomFrame& frame);
+bool rotozoom_avx2_available();
+
+}  // namespace vesk
