@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/fast_round.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -224,7 +223,7 @@ void BallScene::draw(Show& show, int32_t k) {
         const int32_t a = samples_own_row && ax == x ? source : sample_row[ax];
         const int32_t sum = source + a;
         const int32_t glow =
-            sum < kDecayEntries ? decay_[sum] : nearest_in_range(sum * kRayDecay);
+            sum < kDecayEntries ? decay_[sum] : nearest(sum * kRayDecay);
         glow_row[x] = glow;
 
         const uint64_t lanes =

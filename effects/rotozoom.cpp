@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "effects/fast_round.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,7 +114,7 @@ void draw_rotozoom_scalar(const RotozoomFrame& f) {
     for (int32_t x = 1; x <= 638; ++x) {
       const int32_t i = y * kScreenWidth + x;
       const double r = zoom * f.distance[i];
-      const int32_t a = nearest_in_range(f.angle[i] + f.k) & 511;
+      const int32_t a = nearest(f.angle[i] + f.k) & 511;
 #if defined(__SSE2__)
       const __m128d turn = _mm_load_pd(f.turns + 2 * a);
       const __m128i uv = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(r), turn), drift));

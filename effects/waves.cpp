@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "effects/fast_round.h"
 #include "effects/wave_table.h"
 #include "effects/waves_kernels.h"
 #include "shell/scene_loop.h"
@@ -142,10 +141,10 @@ int32_t WavesScene::turbulence(int32_t x, int32_t y, int32_t z, int32_t octaves)
 int32_t WavesScene::field_value(int32_t i, int32_t u, int32_t n) const {
   const FieldParameters& p = parameters_;
   const int32_t row_index =
-      nearest_in_range(p.row_factor * i + static_cast<double>(n) / p.row_divisor - 30 * p.row_offset_factor) &
+      nearest(p.row_factor * i + static_cast<double>(n) / p.row_divisor - 30 * p.row_offset_factor) &
       1023;
   const int32_t column_index =
-      nearest_in_range(static_cast<double>(n) / p.column_divisor - 4 * u + 50) & 1023;
+      nearest(static_cast<double>(n) / p.column_divisor - 4 * u + 50) & 1023;
   return std::abs(wave_[column_index] * wave_[row_index]) >> 8;
 }
 
@@ -206,7 +205,7 @@ void plain_noise_run(const NoiseCorners& c, const NoiseColumns& columns, int32_t
 }
 
 void plain_add_octave(int32_t* sum, const int32_t* noise, double weight) {
-  for (int32_t u = 0; u < kPaddedColumns; ++u) sum[u] = nearest_in_range(sum[u] + noise[u] * weight);
+  for (int32_t u = 0; u < kPaddedColumns; ++u) sum[u] = nearest(sum[u] + noise[u] * weight);
 }
 
 // Asked once, at the first frame.
