@@ -1,10 +1,56 @@
 #include "display/pixel_format.h"
 
+#include <bit>
+#include <cstring>
+
 #include "display/pixel_format_variants.h"
 
 namespace vesk {
 
 namespace conversion {
+
+namespace {
+
+inline void store16(uint8_t* at, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    std::memcpy(at, &v, 2);
+  } else {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+  }
+}
+
+inline void store32(uint8_t* at, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, 4);
+  } else {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+  }
+}
+
+// The value of one pixel in each 16-bit format.
+inline uint32_t rgb565_pixel(uint32_t p) {
+  const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  return ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
+}
+inline uint32_t bgr565_pixel(uint32_t p) {
+  const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  return ((b & 0xF8) << 8) | ((g & 0xFC) << 3) | (r >> 3);
+}
+inline uint32_t rgb555_pixel(uint32_t p) {
+  const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  return ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
+}
+inline uint32_t bgr555_pixel(uint32_t p) {
+  const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  return ((b & 0xF8) << 7) | ((g & 0xF8) << 2) | (r >> 3);
+}
+
+}  // namespace
 
 // The 32-bit red-high screen holds the frame buffer's own words, top byte
 // included; the C library already copies in the widest blocks it has.

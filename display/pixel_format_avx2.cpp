@@ -1,5 +1,5 @@
-// The grouped converters with AVX2, for processors that have it (checked once
-// before this set is handed out). Leftover pixels go to the plain loop.
+// The converters with AVX2, for processors that have it (checked once before
+// this set is handed out). Leftover pixels go to the plain loop.
 #include "display/pixel_format_variants.h"
 
 #if defined(__AVX2__)
@@ -76,8 +76,9 @@ void avx2_bgr32(const uint32_t* source, void* destination, int32_t count) {
 // Four pixels to twelve bytes in a row, by a byte shuffle; bytes 12..15 are 0.
 template <bool reversed>
 inline __m128i pack24(__m128i p) {
-  const __m128i order = reversed ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
-                                 : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i order =
+      reversed ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+               : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   return _mm_shuffle_epi8(p, order);
 }
 

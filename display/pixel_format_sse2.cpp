@@ -1,6 +1,7 @@
-// The grouped converters with SSE2, which every x86-64 processor has. Each
-// takes a group of pixels per step and leaves the rest of the row to the
-// plain loop, so a pixel's value never depends on where it falls.
+// The converters with SSE2, which every x86-64 processor has. Each takes a
+// group of pixels per step and leaves the rest of the row to the plain loop;
+// a pixel's value never depends on where it falls. The reversed 32- and
+// 24-bit orders are grouped too: pixel by pixel they cost several frame copies.
 #include "display/pixel_format_variants.h"
 
 #if defined(__SSE2__)

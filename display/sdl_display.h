@@ -17,7 +17,7 @@ struct WindowSettings {
   bool fullscreen = true;
   int32_t scale = 0;  // window size in multiples of 640 x 480; 0 = the largest that fits
   int32_t fps = 60;   // presents per second; 0 = as fast as the machine goes
-  int32_t format = -1;  // the texture's format, an index in kPixelFormats; -1 = the renderer's choice
+  int32_t format = -1;  // the texture's format: an index in kPixelFormats, -1 = the renderer's
 };
 
 // The SDL pixel format of one of the eight formats.

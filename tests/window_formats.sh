@@ -64,7 +64,8 @@ compare() {  # screenshot, bits of red green blue
         for (k = 1; k <= 3; k++) if (got[k] != int(bar[k] / step[k])) same = 0
       }
       if (!same && ++bad <= 5) {
-        printf "(%d,%d): frame %d %d %d, screen %d %d %d\n", x, y, ref[1], ref[2], ref[3], raw[1], raw[2], raw[3]
+        printf "(%d,%d): frame %d %d %d, screen %d %d %d\n", x, y, ref[1], ref[2], ref[3],
+               raw[1], raw[2], raw[3]
       }
     }
     END { if (NR != 4 + 640 * 480 * 3) { print "screenshot has " NR " values"; bad++ }
