@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "display/pixel_format.h"
+
 namespace vesk {
 
 namespace {
@@ -142,6 +144,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       } else if (option == "--fps") {
         options.fps = static_cast<int32_t>(integer_option(option, value(), 0, 1000));
         fps_given = true;
+      } else if (option == "--format") {
+        const std::string name = value();
+        options.format = pixel_format_named(name);
+        if (options.format < 0) {
+          std::string names;
+          for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
+          throw Failure{"--format needs one of" + names + ", not '" + name + "'"};
+        }
       } else if (option == "--capture") {
         options.capture = value();
         if (options.capture->empty()) throw Failure{"--capture needs a path"};
@@ -161,6 +171,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (!options.presses.empty()) throw Failure{"--press needs --capture"};
     } else {
       if (options.window) throw Failure{"--window and --capture do not go together"};
+      if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
     }
     if (scale_given && !options.window && !options.capture) {
@@ -193,6 +204,8 @@ Plays the show full screen with sound; Escape ends it.
   --window             a window instead of full screen
   --scale N            window or capture size N x (640 x 480), N = 1..8
   --fps N              passes per second, default 60; 0 = as fast as possible
+  --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
+                       rgb565 bgr565 rgb555 bgr555 (default: the renderer's)
   --capture PATH       render the show offline into the folder PATH as
                        frame-00000.png, frame-00001.png, ... (no window)
   --frames A-B         with --capture: write only frames A..B, then end

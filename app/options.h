@@ -14,6 +14,7 @@ struct Options {
   bool window = false;
   int32_t scale = 0;  // 0: the largest that fits (window), 1 (capture)
   int32_t fps = 60;   // 0: unpaced
+  int32_t format = -1;  // --format: an index in kPixelFormats; -1: the renderer's choice
   std::optional<std::string> capture;
   std::optional<int64_t> first_frame;  // --frames A-B
   std::optional<int64_t> last_frame;

@@ -56,6 +56,7 @@ int32_t play_window(const Options& options) {
   settings.fullscreen = !options.window;
   settings.scale = options.scale;
   settings.fps = options.fps;
+  settings.format = options.format;
   SdlDisplay display(settings);
   SteadyClock clock;
   SilentMusic music;

@@ -2,11 +2,11 @@
 // What the scene benchmarks share: a show on offline parts, and the present's
 // conversion of a finished frame to the 32-bit screen format.
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "display/offline_display.h"
+#include "display/pixel_format.h"
 #include "music/music.h"
 #include "shell/show.h"
 
@@ -20,9 +20,12 @@ struct BenchShow {
   std::unique_ptr<Show> show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
   std::vector<uint32_t> screen = std::vector<uint32_t>(kScreenPixels);
 
-  // The present's work for a 32-bit red-high screen: one copy of the frame.
+  // The present's work for a 32-bit red-high screen, row by row through its
+  // converter.
+  RowConverter red_high_copy = choose(32, 0xFF0000, 0xFF00, 0xFF);
   void convert() {
-    std::memcpy(screen.data(), show->frame.data(), sizeof(uint32_t) * kScreenPixels);
+    convert_picture(red_high_copy, show->frame.data(), kScreenWidth, kScreenHeight, screen.data(),
+                    kScreenWidth * 4);
   }
 };
 

@@ -56,6 +56,21 @@ KeyCode key_code_for(const SDL_Keysym& key) {
   return code;
 }
 
+Uint32 sdl_pixel_format(int32_t format_index) {
+  const PixelFormat& f = kPixelFormats[format_index];
+  return SDL_MasksToPixelFormatEnum(f.bits, f.red_mask, f.green_mask, f.blue_mask, 0);
+}
+
+RowConverter converter_for(Uint32 sdl_format) {
+  int bits = 0;
+  Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+  if (SDL_ISPIXELFORMAT_FOURCC(sdl_format) ||
+      SDL_PixelFormatEnumToMasks(sdl_format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) {
+    return nullptr;
+  }
+  return choose(SDL_BYTESPERPIXEL(sdl_format) * 8, red, green, blue);
+}
+
 int32_t SdlDisplay::fail(const char* what) {
   failure_ = std::string(what) + ": " + SDL_GetError();
   return 0;
@@ -113,9 +128,25 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
     return fail("cannot scale the picture");
   }
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
+  Uint32 format = SDL_PIXELFORMAT_RGB888;
+  if (settings_.format >= 0) {
+    format = sdl_pixel_format(settings_.format);
+  } else if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                                    info.num_texture_formats > 0) {
+    format = info.texture_formats[0];
+  }
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (texture_ == nullptr) return fail("cannot create the picture's texture");
+  // A 32-bit format's top byte may be alpha to SDL; the picture is opaque.
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  if (SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr) != 0) {
+    return fail("cannot query the picture's texture");
+  }
+  convert_ = converter_for(format);
+  if (convert_ == nullptr) {
+    SDL_SetError("%s is none of the eight known formats", SDL_GetPixelFormatName(format));
+    return fail("unknown pixel format");
+  }
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
@@ -151,7 +182,7 @@ void SdlDisplay::take_events() {
 void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
 int32_t SdlDisplay::present(const uint32_t* pixels) {
-  if (window_ == nullptr) return 0;
+  if (convert_ == nullptr) return 0;  // not open
   take_events();
   if (!active_) {
     SDL_Delay(1);
@@ -161,10 +192,7 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return 0;
-  auto* row = static_cast<uint8_t*>(target);
-  for (int32_t y = 0; y < height_; ++y, row += pitch) {
-    std::memcpy(row, pixels + static_cast<size_t>(y) * width_, static_cast<size_t>(width_) * 4);
-  }
+  convert_picture(convert_, pixels, width_, height_, target, pitch);
   SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -178,6 +206,7 @@ void SdlDisplay::close() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   texture_ = nullptr;
+  convert_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   if (video_) {

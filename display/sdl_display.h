@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "display/pacer.h"
+#include "display/pixel_format.h"
 
 namespace vesk {
 
@@ -16,7 +17,15 @@ struct WindowSettings {
   bool fullscreen = true;
   int32_t scale = 0;  // window size in multiples of 640 x 480; 0 = the largest that fits
   int32_t fps = 60;   // presents per second; 0 = as fast as the machine goes
+  int32_t format = -1;  // the texture's format: an index in kPixelFormats, -1 = the renderer's
 };
+
+// The SDL pixel format of one of the eight formats.
+Uint32 sdl_pixel_format(int32_t format_index);
+// The converter for a texture of this SDL format, or nullptr when the format
+// is none of the eight. The bit count is the pixel's storage, as a screen
+// mode counts it: a 15-bit format counts 16.
+RowConverter converter_for(Uint32 sdl_format);
 
 // The key code for a key press, or 0 when the press gives none (keys held
 // with Alt, keys that make no single character).
@@ -47,6 +56,7 @@ class SdlDisplay final : public Display {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  RowConverter convert_ = nullptr;
   bool active_ = true;
   std::string failure_;
   Pacer pacer_;

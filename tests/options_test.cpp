@@ -26,6 +26,9 @@ TEST(CommandLine, AcceptsEveryOption) {
 
   EXPECT_EQ(parse({}).action, CommandLine::Action::play);
   EXPECT_EQ(parse({"--window", "--scale", "2", "--fps", "0"}).options.fps, 0);
+  EXPECT_EQ(parse({}).options.format, -1);
+  EXPECT_EQ(parse({"--format", "rgb32"}).options.format, 0);
+  EXPECT_EQ(parse({"--window", "--format=bgr555"}).options.format, 7);
   EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::help);
   EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::version);
 }
@@ -65,6 +68,11 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--press", "1:esc"},
       {"--scale", "2"},
       {"--window=yes"},
+      {"--format"},
+      {"--format", "rgb16"},
+      {"--format", "RGB565"},
+      {"--format", ""},
+      {"--capture", "d", "--format", "rgb565"},
   };
   for (const auto& arguments : bad) {
     const CommandLine c = parse(arguments);
