@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/block_rows.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -36,11 +37,19 @@ uint32_t pack(SpreadColour c) {
   return static_cast<uint32_t>(((c >> 16) & 0xFF0000) | ((c >> 8) & 0xFF00) | (c & 0xFF));
 }
 
-// Lane-wise min(a + b, 255) for lanes of 0..255.
-SpreadColour add_saturated(SpreadColour a, SpreadColour b) {
-  const SpreadColour sum = a + b;
-  const SpreadColour over = (sum >> 8) & kLaneLow;
-  return (sum | (over * 255)) & kLaneMask;
+// Lane-wise min(c, 255) for lanes of 0..1023 (blue 1 and three additions of
+// at most 255 stay below 1024): a lane with bit 8 or 9 set becomes 255.
+SpreadColour saturate(SpreadColour c) {
+  const SpreadColour over = (c >> 8) | (c >> 9);
+  return (c | ((over & kLaneLow) * 255)) & kLaneMask;
+}
+
+// The light-map cell for the offset (u, v), column 0 or row 0 when either
+// falls outside, without a branch on the picture's data.
+inline int32_t light_cell(int32_t u, int32_t v) {
+  const int32_t u_inside = -static_cast<int32_t>(static_cast<uint32_t>(u) <= 320u);
+  const int32_t v_inside = -static_cast<int32_t>(static_cast<uint32_t>(v) <= 240u);
+  return (u & u_inside) + ((v & v_inside) * BumpScene::kLightMapWidth);
 }
 
 }  // namespace
@@ -54,6 +63,7 @@ void BumpScene::prepare(Show&) {
       const float level = 255.0f - t;
       const uint32_t grey = static_cast<uint32_t>(nearest(level));
       light_map_[(dy + 120) * kLightMapWidth + dx + 160] = grey << 16 | grey << 8 | grey;
+      light_levels_[(dy + 120) * kLightMapWidth + dx + 160] = static_cast<uint8_t>(grey);
     }
   }
 
@@ -115,6 +125,13 @@ std::array<BumpScene::Light, BumpScene::kLights> BumpScene::step_lights() {
   return lights;
 }
 
+void BumpScene::advance_phases() {
+  for (int32_t p = 0; p < 4; ++p) {
+    phase[p] += kPhaseStep[p];
+    if (phase[p] > static_cast<float>(kTableDegrees)) phase[p] -= static_cast<float>(kTableDegrees);
+  }
+}
+
 void BumpScene::light_pass(const Show& show, const Light& light) {
   const float k = brightness(light.angle);
   const std::array<double, 3>& factor = hue_wheel_[light.hue];
@@ -145,10 +162,7 @@ void BumpScene::draw_frame_plain(Show& show) {
 
   const std::array<Light, kLights> lights = step_lights();
   for (const Light& light : lights) light_pass(show, light);
-  for (int32_t p = 0; p < 4; ++p) {
-    phase[p] += kPhaseStep[p];
-    if (phase[p] > static_cast<float>(kTableDegrees)) phase[p] -= static_cast<float>(kTableDegrees);
-  }
+  advance_phases();
 
   for (int32_t y = 0; y < kHeight; ++y) {
     for (int32_t x = 0; x < kWidth; ++x) {
@@ -163,11 +177,13 @@ void BumpScene::draw_frame_plain(Show& show) {
   }
 }
 
-// The plain frame, pixel by pixel instead of pass by pass: each cell takes its
+// The plain frame, cell by cell instead of pass by pass: each cell takes its
 // three lights in order and is composed at once, so the accumulator is never
-// written (it is empty between frames either way). Every cell is drawn, so
-// the clear before is not needed. Since a light map cell is a grey, a light's
-// addition depends only on the level, and is computed once per level.
+// written (it is empty between frames either way), and every cell is drawn,
+// so the clear before is not needed. A light map cell is a grey, so a light's
+// addition depends only on the level and is worked out once per level. The
+// cells go in strips of eight rows, column by column down each strip, which
+// reads the column-major pictures and the light map in cache-sized pieces.
 void BumpScene::draw_frame(Show& show) {
   const std::array<Light, kLights> lights = step_lights();
   std::array<std::array<SpreadColour, 256>, kLights> additions;
@@ -181,42 +197,42 @@ void BumpScene::draw_frame(Show& show) {
                             static_cast<uint64_t>(nearest(s * factor[2] * k));
     }
   }
-  for (int32_t p = 0; p < 4; ++p) {
-    phase[p] += kPhaseStep[p];
-    if (phase[p] > static_cast<float>(kTableDegrees)) phase[p] -= static_cast<float>(kTableDegrees);
-  }
+  advance_phases();
 
-  const uint32_t* light_levels = light_map_.data();
+  const uint8_t* levels = light_levels_.data();
   const Displacement* normals = show.images.slot6.data();  // [x][y]
   const uint32_t* colours = show.images.slot5.data();      // [x][y]
-  uint32_t* frame = show.frame.data();
   std::array<int32_t, kLights> origin_x, origin_y;
   for (int32_t l = 0; l < kLights; ++l) {
     origin_x[l] = lights[l].x + 160;
     origin_y[l] = lights[l].y + 120;
   }
 
-  for (int32_t x = 0; x < kWidth; ++x) {
-    const Displacement* normal = normals + x * kHeight;
-    const uint32_t* colour = colours + x * kHeight;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      SpreadColour lit = 0;  // row 0 is never lit
-      if (y > 0) {
-        lit = 1;  // the first light finds the cell empty: blue 1
-        for (int32_t l = 0; l < kLights; ++l) {
-          int32_t u = normal[y].dx - x + origin_x[l];
-          int32_t v = normal[y].dy - y + origin_y[l];
-          if (static_cast<uint32_t>(u) > 320u) u = 0;
-          if (static_cast<uint32_t>(v) > 240u) v = 0;
-          const uint32_t level = light_levels[v * kLightMapWidth + u] & 255;
-          lit = add_saturated(lit, additions[l][level]);
+  constexpr int32_t kStrip = 8;
+  std::array<std::array<uint32_t, kWidth>, kStrip> cells;
+  for (int32_t y0 = 0; y0 < kHeight; y0 += kStrip) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const Displacement* normal = normals + x * kHeight + y0;
+      const uint32_t* colour = colours + x * kHeight + y0;
+      for (int32_t j = 0; j < kStrip; ++j) {
+        const int32_t y = y0 + j;
+        SpreadColour lit = 0;  // row 0 is never lit
+        if (y > 0) {
+          // The first light finds the cell empty: blue 1. The additions are
+          // never negative, so clamping once after all three lights gives
+          // what clamping after each does.
+          const int32_t across = normal[j].dx - x;
+          const int32_t down = normal[j].dy - y;
+          lit = 1 + additions[0][levels[light_cell(across + origin_x[0], down + origin_y[0])]] +
+                additions[1][levels[light_cell(across + origin_x[1], down + origin_y[1])]] +
+                additions[2][levels[light_cell(across + origin_x[2], down + origin_y[2])]];
+          lit = saturate(lit);
         }
+        cells[j][x] = pack(((lit + spread(colour[j])) >> 1) & kLaneMask);
       }
-      const uint32_t shown = pack(((lit + spread(colour[y])) >> 1) & kLaneMask);
-      show.frame.plot_block(x, y, shown);
     }
+    for (int32_t j = 0; j < kStrip; ++j) plot_block_row(show.frame, y0 + j, cells[j].data());
   }
-  (void)frame;
 }
 
 }  // namespace vesk

@@ -57,9 +57,11 @@ class BumpScene {
   // animation state as a frame does.
   std::array<Light, kLights> step_lights();
   static float brightness(int32_t angle);
+  void advance_phases();
 
   // All three lights see the same light map, so they share one layer.
   std::array<uint32_t, kLightMapWidth * kLightMapHeight> light_map_{};  // [v][u]
+  std::array<uint8_t, kLightMapWidth * kLightMapHeight> light_levels_{};  // the same, one byte a cell
   std::array<double, kTableDegrees + 1> sine_{};
   std::array<double, kTableDegrees + 1> cosine_{};
   std::array<std::array<double, 3>, kHueRows> hue_wheel_{};

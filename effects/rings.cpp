@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "effects/block_rows.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -35,6 +36,11 @@ void RingsScene::prepare(Show&) {
       v = v - 1;
       if (v < 0) v = 0;
       ring_table_[b * kWidth + a] = static_cast<uint8_t>(nearest(v));
+    }
+  }
+  for (int32_t b = 0; b < kHeight; ++b) {
+    for (int32_t i = 1; i < 2 * kWidth; ++i) {
+      mirrored_rows_[b][i] = ring_table_[b * kWidth + std::abs(i - kWidth)];
     }
   }
 }
@@ -89,37 +95,24 @@ void RingsScene::draw_frame_plain(Show& show) {
   }
 }
 
+// The plain frame a grid row at a time, each centre's ring values read front
+// to back from its mirrored row. The point list keeps the centres within
+// 90..227 across and 50..188 down, so every read lies inside those rows.
 void RingsScene::draw_frame(Show& show) {
   rotate_and_project();
   const PaletteRamp& ramp = show.ramps[0];
-  uint32_t* frame = show.frame.data();
-
-  // For each centre, the ring values of one grid row, by column: |cx - x|
-  // walks the table row down to 0 and back up.
-  std::array<std::array<uint8_t, kWidth>, 3> row_values;
+  std::array<int32_t, 3> start;  // where column 0 falls in each centre's mirrored row
+  for (int32_t k = 1; k <= 3; ++k) start[k - 1] = kWidth - centre_x(k);
+  std::array<uint32_t, kWidth> cells;
   for (int32_t y = 0; y < kHeight; ++y) {
-    for (int32_t k = 1; k <= 3; ++k) {
-      const uint8_t* table_row = &ring_table_[std::abs(centre_y(k) - y) * kWidth];
-      const int32_t cx = centre_x(k);
-      uint8_t* values = row_values[k - 1].data();
-      for (int32_t x = 0; x < kWidth; ++x) values[x] = table_row[std::abs(cx - x)];
-    }
-    std::array<uint32_t, kWidth> colours;
+    const uint8_t* ring0 = &mirrored_rows_[std::abs(centre_y(1) - y)][start[0]];
+    const uint8_t* ring1 = &mirrored_rows_[std::abs(centre_y(2) - y)][start[1]];
+    const uint8_t* ring2 = &mirrored_rows_[std::abs(centre_y(3) - y)][start[2]];
     for (int32_t x = 0; x < kWidth; ++x) {
-      const int32_t s = row_values[0][x] + row_values[1][x] + row_values[2][x];
-      colours[x] = ramp[std::min(s, 255)];
+      const int32_t s = ring0[x] + ring1[x] + ring2[x];
+      cells[x] = ramp[std::min(s, 255)];
     }
-    // The block rows 2y and 2y + 1, without the border plot() would drop.
-    for (int32_t row = 2 * y; row <= 2 * y + 1; ++row) {
-      if (row < 1 || row > 478) continue;
-      uint32_t* line = frame + row * kScreenWidth;
-      line[1] = colours[0];
-      for (int32_t x = 1; x < kWidth - 1; ++x) {
-        line[2 * x] = colours[x];
-        line[2 * x + 1] = colours[x];
-      }
-      line[638] = colours[kWidth - 1];
-    }
+    plot_block_row(show.frame, y, cells.data());
   }
 }
 

@@ -74,6 +74,10 @@ class RingsScene {
   std::array<double, kMaxPoints + 1> projected_y_{};
   std::array<int32_t, kMaxPoints + 1> depth_{};
   std::array<uint8_t, kWidth * kHeight> ring_table_{};  // [b][a], values 0..126
+  // Each row of the ring table mirrored about its distance 0: entry i holds
+  // distance |i - 320|, so that a grid row reads every centre front to back.
+  // Entry 0 (distance 320) is never read.
+  std::array<std::array<uint8_t, 2 * kWidth>, kHeight> mirrored_rows_{};
 };
 
 }  // namespace vesk

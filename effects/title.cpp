@@ -2,16 +2,37 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "shell/scene_loop.h"
 
 namespace vesk {
 
 namespace {
 
-// Columns and rows handled together, so that both the column-major picture
-// and the row-major frame are walked within cache-sized pieces.
-constexpr int32_t kTileColumns = 16;
-constexpr int32_t kTileRows = 32;
+// Columns 1..638 of one screen row := the row of values given, where a value
+// is above 0; the rest of the row stays as it is.
+void draw_row(uint32_t* target, const int32_t* values) {
+  for (int32_t x = 1; x < 4; ++x) {
+    if (values[x] > 0) target[x] = static_cast<uint32_t>(values[x]);
+  }
+  int32_t x = 4;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= kScreenWidth - 4; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x));
+    __m128i* pixels = reinterpret_cast<__m128i*>(target + x);
+    const __m128i drawn = _mm_cmpgt_epi32(v, zero);
+    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(drawn, v),
+                                          _mm_andnot_si128(drawn, _mm_loadu_si128(pixels))));
+  }
+#endif
+  for (; x < kScreenWidth - 1; ++x) {
+    if (values[x] > 0) target[x] = static_cast<uint32_t>(values[x]);
+  }
+}
 
 }  // namespace
 
@@ -39,7 +60,7 @@ void TitleScene::draw_frame_plain(Show& show) {
       const int32_t v = static_cast<int32_t>(images.title(x, y));
       if (v > 0) {
         show.frame.plot(x, y, static_cast<uint32_t>(v));
-        reveal_[x * kRevealRows + y + 1] = v;
+        reveal_[(y + 1) * kScreenWidth + x] = v;
       }
     }
   }
@@ -52,42 +73,28 @@ void TitleScene::draw_frame_plain(Show& show) {
   advance_reveal_line(show);
 }
 
+// The plain frame, with the same pixels. The picture is only read once it is
+// loaded, so of the revealed rows only the newest adds to the reveal buffer:
+// the rows above were stored by the frames before, with the same values. So
+// the reveal buffer holds every revealed picture value above 0, and 0 where
+// the picture has 0, and the screen rows are drawn from its rows.
 void TitleScene::draw_frame(Show& show) {
-  const uint32_t* picture = show.images.slot0.data();  // [x][y], 480 rows a column
-  uint32_t* frame = show.frame.data();
   const int32_t line = reveal_line_;
-
-  // The revealed rows, tile by tile. Every picture pixel above 0 goes to the
-  // reveal buffer; only those inside the drawable area reach the screen.
-  for (int32_t y0 = 0; y0 < line; y0 += kTileRows) {
-    const int32_t y1 = std::min(y0 + kTileRows, line);
-    for (int32_t x0 = 0; x0 < kScreenWidth; x0 += kTileColumns) {
-      for (int32_t x = x0; x < x0 + kTileColumns; ++x) {
-        const uint32_t* column = picture + x * 480;
-        int32_t* copy = &reveal_[x * kRevealRows + 1];
-        const bool visible_column = x >= 1 && x <= 638;
-        for (int32_t y = y0; y < y1; ++y) {
-          const int32_t v = static_cast<int32_t>(column[y]);
-          if (v > 0) {
-            copy[y] = v;
-            if (visible_column && y >= 1 && y <= 478) frame[y * kScreenWidth + x] = column[y];
-          }
-        }
-      }
+  if (line > 0) {
+    const uint32_t* picture = show.images.slot0.data();  // [x][y], 480 rows a column
+    int32_t* newest = &reveal_[line * kScreenWidth];
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const int32_t v = static_cast<int32_t>(picture[x * 480 + line - 1]);
+      if (v > 0) newest[x] = v;
     }
   }
-
-  // The streaks: every remaining row repeats the last revealed row (row -1,
-  // all 0, before the first).
-  std::array<int32_t, kScreenWidth> streak;
-  for (int32_t x = 0; x < kScreenWidth; ++x) streak[x] = revealed(x, line - 1);
-  for (int32_t y = std::max(line, 1); y <= 478; ++y) {
-    uint32_t* row = frame + y * kScreenWidth;
-    for (int32_t x = 1; x <= 638; ++x) {
-      if (streak[x] > 0) row[x] = static_cast<uint32_t>(streak[x]);
-    }
+  uint32_t* frame = show.frame.data();
+  // The revealed rows, then the streaks of the last one (of row -1, all 0,
+  // before the first).
+  for (int32_t y = 1; y <= 478; ++y) {
+    const int32_t source_row = y < line ? y : line - 1;
+    draw_row(frame + y * kScreenWidth, &reveal_[(source_row + 1) * kScreenWidth]);
   }
-
   advance_reveal_line(show);
 }
 

@@ -24,17 +24,18 @@ class TitleScene {
   int32_t reveal_line() const { return reveal_line_; }
   // The copy of the picture pixel drawn at (x, y), y = -1..480; row -1 is
   // never written and stays 0.
-  int32_t revealed(int32_t x, int32_t y) const { return reveal_[x * kRevealRows + y + 1]; }
+  int32_t revealed(int32_t x, int32_t y) const { return reveal_[(y + 1) * kScreenWidth + x]; }
 
  private:
-  static constexpr int32_t kRevealRows = 482;  // rows -1..480 of each column
+  static constexpr int32_t kRevealRows = 482;  // rows -1..480
 
   // How far the reveal goes: the picture's own height, never more rows than
   // the screen has.
   static int32_t picture_height(const Show& show);
   void advance_reveal_line(const Show& show);
 
-  std::array<int32_t, kScreenWidth * kRevealRows> reveal_{};  // [x][y + 1]
+  // Kept row by row, [y + 1][x], so that a revealed row is a screen row.
+  std::array<int32_t, kRevealRows * kScreenWidth> reveal_{};
   int32_t reveal_line_ = 0;
 };
 
