@@ -21,35 +21,20 @@ constexpr std::array<float, 4> kPhaseStep = {8.0f, 4.0f, 10.0f, 6.0f};
 constexpr std::array<int32_t, 3> kFirstHue = {0, 300, 750};
 constexpr std::array<int32_t, 3> kFirstAngle = {0, 90, 180};
 
-// A light pass's additions for every light level, red, green and blue each in
-// a 16-bit lane, so that three lights and the mean with the picture can be
-// summed lane-wise without one channel spilling into the next.
-using SpreadColour = uint64_t;
-constexpr uint64_t kLaneLow = 0x0000'0001'0001'0001ull;
-constexpr uint64_t kLaneMask = 0x0000'00FF'00FF'00FFull;
-
-SpreadColour spread(uint32_t colour) {
-  return (static_cast<uint64_t>((colour >> 16) & 255) << 32) |
-         (static_cast<uint64_t>((colour >> 8) & 255) << 16) | (colour & 255);
-}
-
-uint32_t pack(SpreadColour c) {
-  return static_cast<uint32_t>(((c >> 16) & 0xFF0000) | ((c >> 8) & 0xFF00) | (c & 0xFF));
-}
-
-// Lane-wise min(c, 255) for lanes of 0..1023 (blue 1 and three additions of
-// at most 255 stay below 1024): a lane with bit 8 or 9 set becomes 255.
-SpreadColour saturate(SpreadColour c) {
-  const SpreadColour over = (c >> 8) | (c >> 9);
-  return (c | ((over & kLaneLow) * 255)) & kLaneMask;
-}
-
 // The light-map cell for the offset (u, v), column 0 or row 0 when either
 // falls outside, without a branch on the picture's data.
 inline int32_t light_cell(int32_t u, int32_t v) {
   const int32_t u_inside = -static_cast<int32_t>(static_cast<uint32_t>(u) <= 320u);
   const int32_t v_inside = -static_cast<int32_t>(static_cast<uint32_t>(v) <= 240u);
   return (u & u_inside) + ((v & v_inside) * BumpScene::kLightMapWidth);
+}
+
+bool processor_has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -94,6 +79,7 @@ void BumpScene::prepare(Show&) {
 
   hue = kFirstHue;
   angle = kFirstAngle;
+  use_avx2(true);
 }
 
 void BumpScene::run(Show& show, int32_t duration) {
@@ -177,61 +163,75 @@ void BumpScene::draw_frame_plain(Show& show) {
   }
 }
 
+// The strip column by column, eight cells down at a time: the pictures are
+// column-major, so this reads them front to back.
+void light_strip(const BumpStrip& strip, int32_t y0, uint32_t* cells) {
+  for (int32_t x = 0; x < kBumpCellsAcross; ++x) {
+    const Displacement* normal = strip.normals + x * BumpScene::kHeight + y0;
+    const uint32_t* colour = strip.colours + x * BumpScene::kHeight + y0;
+    for (int32_t j = 0; j < kBumpStripRows; ++j) {
+      const int32_t y = y0 + j;
+      uint32_t lit = 0;  // row 0 is never lit
+      if (y > 0) {
+        const int32_t across = normal[j].dx - x;
+        const int32_t down = normal[j].dy - y;
+        // The first light finds the cell empty: blue 1.
+        lit = 1;
+        for (int32_t l = 0; l < 3; ++l) {
+          const int32_t cell = light_cell(across + strip.origin_x[l], down + strip.origin_y[l]);
+          lit += strip.additions[l][strip.levels[cell]];
+        }
+        lit = saturate_fields(lit);
+      }
+      const uint32_t mean = ((lit + to_fields(colour[j])) >> 1) & kFieldMask;
+      cells[j * kBumpCellsAcross + x] = from_fields(mean);
+    }
+  }
+}
+
+bool BumpScene::use_avx2(bool wanted) {
+  light_strip_ = light_strip;
+  if (wanted && processor_has_avx2()) {
+    if (LightStripFunction avx2 = light_strip_avx2()) light_strip_ = avx2;
+  }
+  return light_strip_ != light_strip;
+}
+
 // The plain frame, cell by cell instead of pass by pass: each cell takes its
 // three lights in order and is composed at once, so the accumulator is never
 // written (it is empty between frames either way), and every cell is drawn,
 // so the clear before is not needed. A light map cell is a grey, so a light's
 // addition depends only on the level and is worked out once per level. The
-// cells go in strips of eight rows, column by column down each strip, which
-// reads the column-major pictures and the light map in cache-sized pieces.
+// additions are never negative, so clamping once after all three lights
+// gives what clamping after each does. The cells go in strips of eight rows,
+// which keeps the pictures and the light map in the cache.
 void BumpScene::draw_frame(Show& show) {
   const std::array<Light, kLights> lights = step_lights();
-  std::array<std::array<SpreadColour, 256>, kLights> additions;
+  BumpStrip strip;
   for (int32_t l = 0; l < kLights; ++l) {
     const float k = brightness(lights[l].angle);
     const std::array<double, 3>& factor = hue_wheel_[lights[l].hue];
     for (int32_t level = 0; level < 256; ++level) {
       const double s = level;
-      additions[l][level] = static_cast<uint64_t>(nearest(s * factor[0] * k)) << 32 |
-                            static_cast<uint64_t>(nearest(s * factor[1] * k)) << 16 |
-                            static_cast<uint64_t>(nearest(s * factor[2] * k));
+      additions_[l][level] = static_cast<uint32_t>(nearest(s * factor[0] * k)) << 20 |
+                             static_cast<uint32_t>(nearest(s * factor[1] * k)) << 10 |
+                             static_cast<uint32_t>(nearest(s * factor[2] * k));
     }
+    strip.additions[l] = additions_[l].data();
+    strip.origin_x[l] = lights[l].x + 160;
+    strip.origin_y[l] = lights[l].y + 120;
   }
   advance_phases();
 
-  const uint8_t* levels = light_levels_.data();
-  const Displacement* normals = show.images.slot6.data();  // [x][y]
-  const uint32_t* colours = show.images.slot5.data();      // [x][y]
-  std::array<int32_t, kLights> origin_x, origin_y;
-  for (int32_t l = 0; l < kLights; ++l) {
-    origin_x[l] = lights[l].x + 160;
-    origin_y[l] = lights[l].y + 120;
-  }
-
-  constexpr int32_t kStrip = 8;
-  std::array<std::array<uint32_t, kWidth>, kStrip> cells;
-  for (int32_t y0 = 0; y0 < kHeight; y0 += kStrip) {
-    for (int32_t x = 0; x < kWidth; ++x) {
-      const Displacement* normal = normals + x * kHeight + y0;
-      const uint32_t* colour = colours + x * kHeight + y0;
-      for (int32_t j = 0; j < kStrip; ++j) {
-        const int32_t y = y0 + j;
-        SpreadColour lit = 0;  // row 0 is never lit
-        if (y > 0) {
-          // The first light finds the cell empty: blue 1. The additions are
-          // never negative, so clamping once after all three lights gives
-          // what clamping after each does.
-          const int32_t across = normal[j].dx - x;
-          const int32_t down = normal[j].dy - y;
-          lit = 1 + additions[0][levels[light_cell(across + origin_x[0], down + origin_y[0])]] +
-                additions[1][levels[light_cell(across + origin_x[1], down + origin_y[1])]] +
-                additions[2][levels[light_cell(across + origin_x[2], down + origin_y[2])]];
-          lit = saturate(lit);
-        }
-        cells[j][x] = pack(((lit + spread(colour[j])) >> 1) & kLaneMask);
-      }
+  strip.levels = light_levels_.data();
+  strip.normals = show.images.slot6.data();
+  strip.colours = show.images.slot5.data();
+  std::array<uint32_t, kBumpStripRows * kWidth> cells;
+  for (int32_t y0 = 0; y0 < kHeight; y0 += kBumpStripRows) {
+    light_strip_(strip, y0, cells.data());
+    for (int32_t j = 0; j < kBumpStripRows; ++j) {
+      plot_block_row(show.frame, y0 + j, &cells[j * kWidth]);
     }
-    for (int32_t j = 0; j < kStrip; ++j) plot_block_row(show.frame, y0 + j, cells[j].data());
   }
 }
 

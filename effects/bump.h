@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "effects/bump_strip.h"
 #include "shell/show.h"
 
 namespace vesk {
@@ -36,6 +37,10 @@ class BumpScene {
     int32_t hue = 0;    // row of the hue wheel
     int32_t angle = 0;  // brightness angle, degrees
   };
+  // Draws with the AVX2 strips when wanted and the processor has them (prepare
+  // asks for them); returns whether they are in use.
+  bool use_avx2(bool wanted);
+
   // Adds one light to the accumulator, as the plain frame does for each light.
   void light_pass(const Show& show, const Light& light);
 
@@ -61,7 +66,10 @@ class BumpScene {
 
   // All three lights see the same light map, so they share one layer.
   std::array<uint32_t, kLightMapWidth * kLightMapHeight> light_map_{};  // [v][u]
-  std::array<uint8_t, kLightMapWidth * kLightMapHeight> light_levels_{};  // the same, one byte a cell
+  // The same levels, one byte a cell, with room for reading 32 bits at the last.
+  std::array<uint8_t, kLightMapWidth * kLightMapHeight + 3> light_levels_{};
+  std::array<std::array<uint32_t, 256>, kLights> additions_{};  // this frame's, in fields
+  LightStripFunction light_strip_ = light_strip;
   std::array<double, kTableDegrees + 1> sine_{};
   std::array<double, kTableDegrees + 1> cosine_{};
   std::array<std::array<double, 3>, kHueRows> hue_wheel_{};

@@ -237,26 +237,34 @@ TEST(BumpFrame, LitCellIsTheMeanOfLightAndPicture) {
   }
 }
 
+// Both versions of the fast frame (plain strips and, where the processor has
+// it, AVX2 strips) against the plain frame.
 TEST(BumpFrame, FastFrameMatchesThePlainOne) {
-  BumpFixture fast, plain;
-  auto compare = [&](int32_t frames) {
-    for (int32_t n = 0; n < frames; ++n) {
-      fast.scene->draw_frame(*fast.offline.show);
-      plain.scene->draw_frame_plain(*plain.offline.show);
-      ASSERT_EQ(fast.frame().pixels, plain.frame().pixels) << "frame " << n;
-      ASSERT_EQ(fast.scene->phase, plain.scene->phase);
-      ASSERT_EQ(fast.scene->hue, plain.scene->hue);
-      ASSERT_EQ(fast.scene->angle, plain.scene->angle);
+  for (bool avx2 : {false, true}) {
+    BumpFixture fast, plain;
+    if (fast.scene->use_avx2(avx2) != avx2) {
+      EXPECT_TRUE(avx2);
+      continue;  // no AVX2 on this processor
     }
-  };
-  compare(100);
-  // Later in the cycles: phases about to wrap, hues and angles near the turn.
-  for (BumpFixture* f : {&fast, &plain}) {
-    f->scene->phase = {14360, 14380, 14350, 14370};
-    f->scene->hue = {1480, 1200, 600};
-    f->scene->angle = {340, 175, 265};
+    auto compare = [&](int32_t frames) {
+      for (int32_t n = 0; n < frames; ++n) {
+        fast.scene->draw_frame(*fast.offline.show);
+        plain.scene->draw_frame_plain(*plain.offline.show);
+        ASSERT_EQ(fast.frame().pixels, plain.frame().pixels) << "avx2 " << avx2 << " frame " << n;
+        ASSERT_EQ(fast.scene->phase, plain.scene->phase);
+        ASSERT_EQ(fast.scene->hue, plain.scene->hue);
+        ASSERT_EQ(fast.scene->angle, plain.scene->angle);
+      }
+    };
+    compare(100);
+    // Later in the cycles: phases about to wrap, hues and angles near the turn.
+    for (BumpFixture* f : {&fast, &plain}) {
+      f->scene->phase = {14360, 14380, 14350, 14370};
+      f->scene->hue = {1480, 1200, 600};
+      f->scene->angle = {340, 175, 265};
+    }
+    compare(30);
   }
-  compare(30);
 }
 
 }  // namespace
