@@ -96,7 +96,10 @@ std::vector<std::string> encoder_arguments(const std::filesystem::path& path, in
     if (sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
   } else {
     a.insert(a.end(), {"-c:v", "libx264", "-preset", "fast", "-crf", "16", "-pix_fmt", "yuv420p"});
-    if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
+    // Matroska keeps no record of AAC's start-up delay, which would put the
+    // sound 23 ms behind the picture; Opus carries its own.
+    if (sound && extension == ".mkv") a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
+    else if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
   }
   // The same show gives the same file: no dates, no encoder versions.
   a.insert(a.end(), {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",

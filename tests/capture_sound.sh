@@ -39,6 +39,16 @@ else
   [ "$(nonzero_bytes "$wav" 44 $((start * 17640)))" -eq 0 ] || fail "sound before frame $start"
   [ "$(nonzero_bytes "$wav" $((44 + start * 17640)) 17640)" -gt 1000 ] ||
     fail "no music in frame $start, whose pass filled the bar"
+
+  # In a video from five frames before that one, the music is heard half a
+  # second in (within the encoder's smear of a few milliseconds); Matroska is
+  # the container most easily put out of step.
+  "$vesk" --capture "$work/sync.mkv" --fps 10 --frames $((start - 5))-$((start + 10)) 2>/dev/null ||
+    fail "the sync video failed"
+  onset=$(ffmpeg -v error -i "$work/sync.mkv" -f s16le -ac 1 -ar 44100 - 2>/dev/null | od -An -v -td2 -w2 |
+          awk '{ if ($1 > 300 || $1 < -300) { print NR - 1; exit } }')
+  [ -n "$onset" ] && [ "$onset" -gt $((22050 - 441)) ] && [ "$onset" -lt $((22050 + 441)) ] ||
+    fail "the video's music starts at sample ${onset:-never}, not about 22050"
 fi
 
 # Muted: frames, no sound.
