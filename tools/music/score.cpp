@@ -49,7 +49,7 @@ constexpr int kLeft = 72, kRight = 184, kCentre = 128;
 constexpr int kKickLevel = 58, kSnareLevel = 52, kHatLevel = 34, kOpenHatLevel = 28;
 constexpr int kCrashLevel = 34, kRiserLevel = 34, kBassLevel = 42, kLeadLevel = 46;
 constexpr int kEchoLevel = 17, kHarmonyLevel = 22, kPadLevel = 22, kArpLevel = 20;
-constexpr int kArpEchoLevel = 8, kBellLevel = 30, kBellEchoLevel = 12;
+constexpr int kArpEchoLevel = 8, kBellLevel = 36, kBellEchoLevel = 14;
 
 struct Chord {
   int root = 0;                // pitch class, 0 = C
@@ -443,10 +443,10 @@ Module compose() {
   // Intro, for the loading screen: the pad swells under a slow bell figure;
   // the arpeggio creeps in, then hats, bass and a rising noise lead into the
   // first section.
-  pads(song, plan, kIntro, kPartA, pad_voices, 14);
+  pads(song, plan, kIntro, kPartA, pad_voices, 18);
   for (int bar = kIntro; bar < kPartA; ++bar) {
     for (int r = 0; r < kRowsPerBar; r += 4) {
-      const int level = 14 + (kPadLevel + 4 - 14) * (bar * kRowsPerBar + r) / (8 * kRowsPerBar);
+      const int level = 18 + (kPadLevel + 4 - 18) * (bar * kRowsPerBar + r) / (8 * kRowsPerBar);
       for (int ch = kChPad1; ch <= kChPad3; ++ch) song.volume(row_of(bar, r), ch, level);
     }
   }
