@@ -69,4 +69,6 @@ status=$?
 [ "$failures" -eq 0 ] && echo "the sound device's failure is shown and ends with 255; --silent plays without one"
 exit "$failures"
 INNER
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$inner" "$vesk" "$err"
+# -noreset: the server must not restart between the two runs, when no client
+# is connected.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$inner" "$vesk" "$err"
