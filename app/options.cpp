@@ -138,6 +138,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       } else if (option == "--window") {
         no_value();
         options.window = true;
+      } else if (option == "--silent") {
+        no_value();
+        options.silent = true;
       } else if (option == "--scale") {
         options.scale = static_cast<int32_t>(integer_option(option, value(), 1, 8));
         scale_given = true;
@@ -206,8 +209,12 @@ Plays the show full screen with sound; Escape ends it.
   --fps N              passes per second, default 60; 0 = as fast as possible
   --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
                        rgb565 bgr565 rgb555 bgr555 (default: the renderer's)
-  --capture PATH       render the show offline into the folder PATH as
-                       frame-00000.png, frame-00001.png, ... (no window)
+  --silent             no sound device and no music: the show runs muted
+  --capture PATH       render the show offline, with no window and no sound
+                       device: PATH ending in .mp4, .mkv, .webm or .mov is one
+                       video with the music (made by ffmpeg); any other PATH
+                       is a folder that gets frame-00000.png, frame-00001.png,
+                       ... and the music as music.wav
   --frames A-B         with --capture: write only frames A..B, then end
   --seconds S          with --capture: end after S seconds of show time
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
@@ -219,7 +226,8 @@ Plays the show full screen with sound; Escape ends it.
 Keys: Escape ends the show (in the finale it fades out first); Tab changes
 the finale floor's direction.
 Exit status: 0 after the show, 1 when a capture cannot write its output,
-2 for a bad command line, 255 when the display cannot be opened.
+2 for a bad command line, 255 when the display cannot be opened or the music
+cannot be prepared (try --silent on a machine without sound).
 )";
 }
 

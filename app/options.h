@@ -12,6 +12,7 @@ namespace vesk {
 
 struct Options {
   bool window = false;
+  bool silent = false;  // no sound device and no music
   int32_t scale = 0;  // 0: the largest that fits (window), 1 (capture)
   int32_t fps = 60;   // 0: unpaced
   int32_t format = -1;  // --format: an index in kPixelFormats; -1: the renderer's choice

@@ -7,6 +7,9 @@
 #include "display/sdl_dialogs.h"
 #include "display/sdl_display.h"
 #include "music/music.h"
+#include "music/openmpt_music.h"
+#include "music/openmpt_offline.h"
+#include "shell/resources.h"
 #include "shell/steady_clock.h"
 #include "shell/timeline.h"
 
@@ -19,15 +22,23 @@ namespace vesk {
 namespace {
 
 int32_t play_capture(const Options& options) {
+  CaptureClock clock(options.fps);
+  std::unique_ptr<Music> music;
   CaptureSettings settings;
-  settings.folder = *options.capture;
+  if (options.silent) {
+    music = std::make_unique<SilentMusic>();
+  } else {
+    auto offline = std::make_unique<OfflineMusic>(clock, find_resource(kMusicResource));
+    settings.sound = offline.get();
+    music = std::move(offline);
+  }
+  settings.path = *options.capture;
   settings.scale = options.scale > 0 ? options.scale : 1;
   settings.first_frame = options.first_frame.value_or(0);
   settings.last_frame = options.last_frame.value_or(-1);
   settings.end_frame = capture_end_frame(options);
   settings.keys = options.presses;
 
-  CaptureClock clock(options.fps);
   std::unique_ptr<CaptureDisplay> display;
   try {
     display = std::make_unique<CaptureDisplay>(clock, settings);
@@ -35,15 +46,18 @@ int32_t play_capture(const Options& options) {
     std::fprintf(stderr, "vesk: %s\n", error.what());
     return 1;
   }
-  SilentMusic music;
   StderrDialogs dialogs;
-  auto show = std::make_unique<Show>(Platform{*display, clock, music, dialogs});
+  auto show = std::make_unique<Show>(Platform{*display, clock, *music, dialogs});
   auto scenes = std::make_unique<Scenes>();
   try {
-    return run_show(*show, *scenes);
-  } catch (const CaptureComplete&) {
-    shut_down(*show);
-    return kExitSuccess;
+    int32_t status = kExitSuccess;
+    try {
+      status = run_show(*show, *scenes);
+    } catch (const CaptureComplete&) {
+      shut_down(*show);
+    }
+    if (status == kExitSuccess) display->finish();
+    return status;
   } catch (const CaptureError& error) {
     std::fprintf(stderr, "vesk: %s\n", error.what());
     shut_down(*show);
@@ -59,9 +73,14 @@ int32_t play_window(const Options& options) {
   settings.format = options.format;
   SdlDisplay display(settings);
   SteadyClock clock;
-  SilentMusic music;
+  std::unique_ptr<Music> music;
+  if (options.silent) {
+    music = std::make_unique<SilentMusic>();
+  } else {
+    music = std::make_unique<OpenmptMusic>(find_resource(kMusicResource));
+  }
   SdlDialogs dialogs;
-  auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  auto show = std::make_unique<Show>(Platform{display, clock, *music, dialogs});
   auto scenes = std::make_unique<Scenes>();
   const int32_t status = run_show(*show, *scenes);
   if (status != kExitSuccess && !display.failure().empty()) {

@@ -51,7 +51,7 @@ count=$(find "$work/short" -name 'frame-*.png' | wc -l)
 [ "$count" -eq 60 ] || fail "--seconds 2 --fps 30 wrote $count frames, not 60"
 expect_status 0 --capture "$work/range" --frames 12-14 --scale 2
 names=$(cd "$work/range" && ls | tr '\n' ' ')
-[ "$names" = "frame-00012.png frame-00013.png frame-00014.png " ] || fail "--frames 12-14 wrote: $names"
+[ "$names" = "frame-00012.png frame-00013.png frame-00014.png music.wav " ] || fail "--frames 12-14 wrote: $names"
 if command -v pngtopnm >/dev/null; then
   size=$(pngtopnm "$work/range/frame-00012.png" | head -c 20 | sed -n 2p)
   [ "$size" = "1280 960" ] || fail "--scale 2 frame is $size"
@@ -60,6 +60,7 @@ fi
 # The same options give the same bytes.
 expect_status 0 --capture "$work/again" --frames 12-14 --scale 2
 cmp -s "$work/range/frame-00013.png" "$work/again/frame-00013.png" || fail "two captures differ"
+cmp -s "$work/range/music.wav" "$work/again/music.wav" || fail "two captures' music differs"
 
 [ "$failures" -eq 0 ] && echo "all command-line checks passed"
 exit "$failures"

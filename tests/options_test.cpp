@@ -25,6 +25,9 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_EQ(c.options.presses[3].code, 'q');
 
   EXPECT_EQ(parse({}).action, CommandLine::Action::play);
+  EXPECT_FALSE(parse({}).options.silent);
+  EXPECT_TRUE(parse({"--silent"}).options.silent);
+  EXPECT_TRUE(parse({"--capture", "show.mp4", "--silent"}).options.silent);
   EXPECT_EQ(parse({"--window", "--scale", "2", "--fps", "0"}).options.fps, 0);
   EXPECT_EQ(parse({}).options.format, -1);
   EXPECT_EQ(parse({"--format", "rgb32"}).options.format, 0);
@@ -48,6 +51,7 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--fps", ""},
       {"--capture"},
       {"--capture", ""},
+      {"--silent=yes"},
       {"--capture", "d", "--frames", "9-3"},
       {"--capture", "d", "--frames", "3"},
       {"--capture", "d", "--frames", "a-b"},

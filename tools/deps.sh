@@ -7,7 +7,8 @@ set -eu
 build_packages=(g++ cmake make pkg-config libsdl2-dev libopenmpt-dev libpng-dev libstb-dev
                 libfreetype-dev fonts-dejavu-core
                 libgtest-dev libgmock-dev libbenchmark-dev)
-test_packages=(xvfb xauth xdotool x11-apps netpbm)
+test_packages=(xvfb xauth xdotool x11-apps netpbm
+               x11-utils ffmpeg openmpt123)
 
 wanted=("${build_packages[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test_packages[@]}")
