@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/pixel_format_variants.h"
+#include "shell/processor.h"
 
 namespace vesk {
 
@@ -142,10 +143,7 @@ const ConverterSet* sse2_converters() {
 }
 
 const ConverterSet* avx2_converters() {
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx2")) return conversion::avx2_set();
-#endif
-  return nullptr;
+  return processor_has_avx2() ? conversion::avx2_set() : nullptr;
 }
 
 const ConverterSet& fastest_converters() {

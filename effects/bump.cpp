@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/block_rows.h"
+#include "shell/processor.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -27,14 +28,6 @@ inline int32_t light_cell(int32_t u, int32_t v) {
   const int32_t u_inside = -static_cast<int32_t>(static_cast<uint32_t>(u) <= 320u);
   const int32_t v_inside = -static_cast<int32_t>(static_cast<uint32_t>(v) <= 240u);
   return (u & u_inside) + ((v & v_inside) * BumpScene::kLightMapWidth);
-}
-
-bool processor_has_avx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "shell/processor.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -26,20 +27,11 @@ using FastPath = void (*)(const RotozoomFrame&);
 // Asked once, at the first frame.
 FastPath fast_path() {
   static const FastPath chosen =
-      rotozoom_avx2_available() ? draw_rotozoom_avx2 : draw_rotozoom_scalar;
+      processor_has_avx2() ? draw_rotozoom_avx2 : draw_rotozoom_scalar;
   return chosen;
 }
 
 }  // namespace
-
-bool rotozoom_avx2_available() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 
 void RotozoomScene::prepare(Show&) {
   for (int32_t i = 0; i < kTableSize; ++i) {

@@ -21,6 +21,5 @@ struct RotozoomFrame {
 
 void draw_rotozoom_scalar(const RotozoomFrame& frame);
 void draw_rotozoom_avx2(const RotozoomFrame& frame);
-bool rotozoom_avx2_available();
 
 }  // namespace vesk

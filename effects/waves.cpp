@@ -7,6 +7,7 @@
 
 #include "effects/wave_table.h"
 #include "effects/waves_kernels.h"
+#include "shell/processor.h"
 #include "shell/scene_loop.h"
 
 namespace vesk {
@@ -211,22 +212,13 @@ void plain_add_octave(int32_t* sum, const int32_t* noise, double weight) {
 // Asked once, at the first frame.
 const WaveKernels& wave_kernels() {
   static const WaveKernels chosen =
-      wave_kernels_avx2_available() ? avx2_wave_kernels() : plain_wave_kernels();
+      processor_has_avx2() ? avx2_wave_kernels() : plain_wave_kernels();
   return chosen;
 }
 
 }  // namespace
 
 WaveKernels plain_wave_kernels() { return {plain_noise_run, plain_add_octave}; }
-
-bool wave_kernels_avx2_available() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 
 // The turbulence of a whole lattice row at a time. Along a row only the x
 // coordinate changes, and it stays in one noise cell for 64 >> octave lattice

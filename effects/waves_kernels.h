@@ -38,6 +38,5 @@ struct WaveKernels {
 
 WaveKernels plain_wave_kernels();
 WaveKernels avx2_wave_kernels();
-bool wave_kernels_avx2_available();
 
 }  // namespace vesk

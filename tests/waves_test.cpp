@@ -12,6 +12,7 @@
 #include <set>
 
 #include "effects/wave_table.h"
+#include "shell/processor.h"
 #include "offline_show.h"
 
 namespace vesk {
@@ -235,7 +236,7 @@ TEST(Waves, FastPathDrawsTheSameFramesAsThePlainOne) {
     times.push_back(t);
   }
   std::vector<WaveKernels> kernels = {plain_wave_kernels()};
-  if (wave_kernels_avx2_available()) kernels.push_back(avx2_wave_kernels());
+  if (processor_has_avx2()) kernels.push_back(avx2_wave_kernels());
   for (int32_t t : times) {
     plain.scene->draw_plain(plain.show(), t);
     for (const WaveKernels& k : kernels) {

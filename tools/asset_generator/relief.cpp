@@ -122,7 +122,7 @@ Relief paint_relief(const Typeface& face) {
       const double lx = -0.45, ly = -0.55, lz = 0.70;
       const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
       const double hz = lz + 1, hl = std::sqrt(lx * lx + ly * ly + hz * hz);
-      const double spec = std::pow(std::max(0.0, (nx * lx + ny * ly + nz * hz) / hl), 24);
+      const double specular = std::pow(std::max(0.0, (nx * lx + ny * ly + nz * hz) / hl), 24);
       const double occlusion = clamp01(1 - 0.35 * std::max(0.0, cavity.at(x, y) - height.at(x, y)));
 
       const double grain = 0.5 + 0.5 * fractal_noise(x / 3.0, y / 3.0, 64, 3, 109);
@@ -136,7 +136,7 @@ Relief paint_relief(const Typeface& face) {
       base = mix(base, patina, m.plate);
       base = mix(base, gold, m.letters * m.plate);
       const double shine = 0.15 + 0.6 * std::max(std::max(m.ring, m.ornament), m.letters * m.plate);
-      colour.at(x, y) = (base * (0.45 + 0.75 * diffuse) + Colour{1, 0.92, 0.75} * (shine * spec)) * occlusion;
+      colour.at(x, y) = (base * (0.45 + 0.75 * diffuse) + Colour{1, 0.92, 0.75} * (shine * specular)) * occlusion;
 
       // The displacement the show reads: dx = (128 - red) x 2, dy = green x 2 - 256.
       const double k = 80;

@@ -175,13 +175,13 @@ IndexedImage paint_tiles() {
       // Half vector between the light and the eye straight above.
       const double hx = lx, hy = ly, hz = lz + 1;
       const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-      const double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / (len * hl)), 40);
+      const double specular = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / (len * hl)), 40);
       Colour glaze = mix(hex(0x0E3E78), hex(0x2A86C8), clamp01(0.5 + 0.5 * (-px - py) / t));
       Colour inlay = mix(hex(0xC07010), hex(0xFFD24A), clamp01(0.5 + 0.4 * (-px - py) / 20));
       Colour base = mix(glaze, inlay, in_star);
       base = mix(base, hex(0xE84A2A), boss > 0 ? smoothstep(0.0, 0.25, boss) : 0.0);
       base = mix(hex(0x2A2420), base, body);
-      Colour c = base * (0.35 + 0.85 * diffuse) + Colour{1, 0.97, 0.9} * (0.55 * spec * body);
+      Colour c = base * (0.35 + 0.85 * diffuse) + Colour{1, 0.97, 0.9} * (0.55 * specular * body);
       tile.at(x, y) = c;
     }
   }
