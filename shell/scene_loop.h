@@ -3,6 +3,7 @@
 // fade and the phase, present, test the key read last pass, read the next one.
 
 #include <cstdint>
+#include <utility>
 
 #include "shell/show.h"
 
@@ -21,15 +22,18 @@ inline bool end_pass(Show& show) {
   return escape;
 }
 
-// A timed scene: fade in for 3000 ms, hold until `duration` ms after entry
-// (the fade-in counts towards it), fade out for 3000 ms.
+enum class SceneStart { fade_in, hold };
+
+// A scene's loop: fade in for 3000 ms (unless it starts at the hold), hold
+// until `duration` ms after entry (the fade-in counts towards it), fade out for
+// 3000 ms.
 template <class Draw>
-void run_timed_scene(Show& show, int32_t duration, Draw&& draw) {
+void run_scene(Show& show, int32_t duration, SceneStart start, Draw&& draw) {
   enum { fade_in = 1, hold = 2, fade_out = 3, final = 4 };
-  int32_t state = fade_in;
+  int32_t state = start == SceneStart::fade_in ? fade_in : hold;
   show.phase_start_time = show.clock_milliseconds();
   show.scene_duration = duration;
-  show.fade_level = 0;
+  if (state == fade_in) show.fade_level = 0;
   while (state != final) {
     show.frame_time = show.clock_seconds();
     draw();
@@ -57,34 +61,17 @@ void run_timed_scene(Show& show, int32_t duration, Draw&& draw) {
   }
 }
 
+// A timed scene fades in, holds and fades out.
+template <class Draw>
+void run_timed_scene(Show& show, int32_t duration, Draw&& draw) {
+  run_scene(show, duration, SceneStart::fade_in, std::forward<Draw>(draw));
+}
+
 // The first scene builds its picture up itself: no fade-in, a hold from entry
 // until `duration` ms, then the 3000 ms fade-out.
 template <class Draw>
 void run_first_scene(Show& show, int32_t duration, Draw&& draw) {
-  enum { hold = 1, fade_out = 2, final = 3 };
-  int32_t state = hold;
-  show.phase_start_time = show.clock_milliseconds();
-  show.scene_duration = duration;
-  while (state != final) {
-    show.frame_time = show.clock_seconds();
-    draw();
-    const double now = show.now();
-    switch (state) {
-      case hold:
-        if (now >= show.phase_start_time + show.scene_duration) {
-          show.fade_level = 0;
-          state = fade_out;
-          show.phase_start_time = now;
-        }
-        break;
-      case fade_out:
-        show.fade_level += kFadeStep;
-        show.frame.darkening_fade_pass(show.fade_level);
-        if (now >= show.phase_start_time + kFadeTime) state = final;
-        break;
-    }
-    if (end_pass(show)) state = final;
-  }
+  run_scene(show, duration, SceneStart::hold, std::forward<Draw>(draw));
 }
 
 }  // namespace vesk
