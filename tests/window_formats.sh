@@ -121,4 +121,6 @@ for format in default rgb32 bgr32 rgb24 bgr24 rgb565 bgr565 rgb555 bgr555; do
 done
 exit "$failures"
 INNER
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$inner" "$vesk" "$work"
+# -noreset: the server must not restart between two formats' runs, when for a
+# moment no client is connected.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$inner" "$vesk" "$work"
