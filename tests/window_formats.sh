@@ -34,11 +34,17 @@ bits_of() {
 # The window's picture as binary PPM, read from the screen itself: GL windows
 # may have a visual of their own that a screenshot of the window alone
 # decodes wrongly.
+# Fails when the window is gone.
 screenshot() {  # window, output
-  local X Y
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^[XY]=[0-9]+$')"
+  local X="" Y=""
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^[XY]=[0-9]+$')"
+  [ -n "$X" ] && [ -n "$Y" ] || return 1
   xwd -silent -root | xwdtopnm 2>/dev/null | pamcut "$X" "$Y" 640 480 | pamdepth 255 >"$2"
 }
+
+# The show's newest visible window: SDL may replace the first one it makes
+# when the renderer needs a window of another kind.
+show_window() { xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | tail -n 1; }
 
 # One value per line, as compare() reads them.
 values() { pnmtoplainpnm "$1" | tr -s ' \n' '\n\n' | sed '/^$/d'; }
@@ -80,7 +86,7 @@ for format in default rgb32 bgr32 rgb24 bgr24 rgb565 bgr565 rgb555 bgr555; do
   "$vesk" --window --scale 1 "${chosen[@]}" & pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vesk$' 2>/dev/null | head -n 1)
+    window=$(show_window)
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -96,7 +102,8 @@ for format in default rgb32 bgr32 rgb24 bgr24 rgb565 bgr565 rgb555 bgr555; do
   rm -f "$work/differences"
   for _ in $(seq 80); do
     sleep 0.25
-    screenshot "$window" "$work/shot"
+    window=$(show_window)
+    [ -n "$window" ] && screenshot "$window" "$work/shot" || continue
     bar_shows "$work/shot" || continue
     if compare "$work/shot" "$(bits_of "$format")" >"$work/last"; then matched=1; break; fi
     [ -e "$work/differences" ] || mv "$work/last" "$work/differences"
@@ -110,6 +117,7 @@ for format in default rgb32 bgr32 rgb24 bgr24 rgb565 bgr565 rgb555 bgr555; do
     cat "$work/differences" 2>/dev/null
     failures=$((failures + 1))
   fi
+  window=$(show_window)
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key Escape
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

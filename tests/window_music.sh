@@ -59,6 +59,8 @@ for _ in $(seq 100); do
 done
 sleep 1
 [ -z "$(window_id "Music Player from Resource")" ] || fail "--silent still tried the sound device"
+# SDL may have replaced its first window by now.
+window=$(window_id Vesk)
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --window "$window" Escape
 wait_exit "$pid" || fail "--silent: Escape did not end the show"
