@@ -4,7 +4,8 @@
 set -eu
 cd "$(dirname "$0")"
 tools/deps.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
+  -DVESK_TESTS=ON -DVESK_BENCHMARKS=ON -DVESK_TOOLS=ON >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 SDL_AUDIODRIVER=dummy ctest --output-on-failure -j"$(nproc)" "$@"

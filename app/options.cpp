@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "display/pixel_format.h"
+#include "window/pixel_format.h"
 
 namespace vesk {
 

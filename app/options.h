@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/offline_display.h"
+#include "base/offline_display.h"
 
 namespace vesk {
 

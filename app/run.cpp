@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "display/capture_display.h"
-#include "display/sdl_dialogs.h"
-#include "display/sdl_display.h"
-#include "music/music.h"
-#include "music/openmpt_music.h"
-#include "music/openmpt_offline.h"
-#include "shell/resources.h"
-#include "shell/steady_clock.h"
-#include "shell/timeline.h"
+#include "base/music.h"
+#include "base/resources.h"
+#include "base/steady_clock.h"
+#include "capture/capture_display.h"
+#include "capture/offline_music.h"
+#include "timeline/timeline.h"
+#include "window/sdl_dialogs.h"
+#include "window/sdl_window.h"
+#include "window/sound_device.h"
 
 #ifndef VESK_VERSION
 #define VESK_VERSION "0"
@@ -77,7 +77,7 @@ int32_t play_window(const Options& options) {
   if (options.silent) {
     music = std::make_unique<SilentMusic>();
   } else {
-    music = std::make_unique<OpenmptMusic>(find_resource(kMusicResource));
+    music = std::make_unique<DeviceMusic>(find_resource(kMusicResource));
   }
   SdlDialogs dialogs;
   auto show = std::make_unique<Show>(Platform{display, clock, *music, dialogs});

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/frame_buffer.h"
+#include "base/frame_buffer.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "display/offline_display.h"
-#include "display/pixel_format.h"
-#include "music/music.h"
-#include "shell/show.h"
+#include "base/music.h"
+#include "base/offline_display.h"
+#include "base/show.h"
+#include "window/pixel_format.h"
 
 namespace vesk::bench {
 

@@ -5,7 +5,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/scene_pictures.h"
-#include "effects/bump.h"
+#include "scenes/bump.h"
 
 namespace {
 

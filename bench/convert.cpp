@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "display/pixel_format.h"
-#include "shell/frame_buffer.h"
+#include "base/frame_buffer.h"
+#include "window/pixel_format.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
-#include "finale/credits.h"
+#include "scenes/credits.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "base/images.h"
 #include "bench_support.h"
-#include "shell/images.h"
-#include "shell/loading_screen.h"
+#include "scenes/loading_screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "bench_support.h"
-#include "shell/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

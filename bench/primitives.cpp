@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "shell/frame_buffer.h"
+#include "base/frame_buffer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
-#include "effects/rings.h"
+#include "scenes/rings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/images.h"
+#include "base/images.h"
 
 namespace vesk::bench {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "bench_support.h"
-#include "effects/ball.h"
-#include "effects/rotozoom.h"
-#include "effects/tunnel.h"
-#include "effects/waves.h"
+#include "scenes/ball.h"
+#include "scenes/rotozoom.h"
+#include "scenes/tunnel.h"
+#include "scenes/waves.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/scene_pictures.h"
-#include "effects/title.h"
+#include "scenes/title.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The textured ball: its ramps, the glow that streams out from the centre,
 // the row smoothing, the texture offset, and the fast path against the plain.
-#include "effects/ball.h"
+#include "scenes/ball.h"
 
 #include <gtest/gtest.h>
 

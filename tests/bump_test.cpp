@@ -1,6 +1,6 @@
 // The bump-mapped lights: the tables prepare builds, one light pass into the
 // accumulator, the composed frame, and the fast frame against the plain one.
-#include "effects/bump.h"
+#include "scenes/bump.h"
 
 #include <gtest/gtest.h>
 

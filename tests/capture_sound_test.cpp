@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "display/capture_display.h"
-#include "music/openmpt_offline.h"
-#include "shell/resources.h"
+#include "base/resources.h"
+#include "capture/capture_display.h"
+#include "capture/offline_music.h"
 
 namespace vesk {
 namespace {

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "finale/credits.h"
 #include "offline_show.h"
+#include "scenes/credits.h"
 #include "synthetic_font.h"
 
 namespace vesk {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "finale/credits.h"
 #include "offline_show.h"
+#include "scenes/credits.h"
 #include "synthetic_font.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
 // The checkerboard floor: its grid, colours, projection, motion and wrap,
 // the triangle rasteriser and the reflection.
-#include "finale/floor.h"
+#include "scenes/floor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "shell/frame_buffer.h"
+#include "base/frame_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "shell/palette.h"
-#include "shell/random.h"
+#include "base/palette.h"
+#include "base/random.h"
 
 namespace vesk {
 namespace {

@@ -1,6 +1,6 @@
 // The pictures: their files, their decoding, the slots they land in, and the
 // properties the scenes rely on (the ball's disc, seamless textures, glyphs).
-#include "shell/images.h"
+#include "base/images.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resources.h"
+#include "base/resources.h"
 
 namespace vesk {
 namespace {

@@ -1,4 +1,4 @@
-#include "display/key_ring.h"
+#include "base/key_ring.h"
 
 #include <gtest/gtest.h>
 

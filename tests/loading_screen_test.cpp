@@ -1,5 +1,5 @@
 // The loading frame's geometry and the loading screen's loop on the capture clock.
-#include "shell/loading_screen.h"
+#include "scenes/loading_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "offline_show.h"
-#include "shell/timeline.h"
+#include "timeline/timeline.h"
 
 namespace vesk {
 namespace {

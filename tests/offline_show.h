@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/offline_display.h"
-#include "music/music.h"
-#include "shell/show.h"
+#include "base/music.h"
+#include "base/offline_display.h"
+#include "base/show.h"
 
 namespace vesk::testing {
 

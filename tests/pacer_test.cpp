@@ -1,4 +1,4 @@
-#include "display/pacer.h"
+#include "base/pacer.h"
 
 #include <gtest/gtest.h>
 

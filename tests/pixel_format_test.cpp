@@ -1,6 +1,6 @@
 // The eight row converters: the table's value for every pixel, the same bytes
 // from every variant wherever a pixel falls in the row, and the choice.
-#include "display/pixel_format.h"
+#include "window/pixel_format.h"
 
 #include <gtest/gtest.h>
 

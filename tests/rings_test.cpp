@@ -1,6 +1,6 @@
 // The interference rings: the ring table, the tumbling point list and its
 // projection, and the fast frame against the plain one.
-#include "effects/rings.h"
+#include "scenes/rings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rotozoom: its tables, the centre pixel, the wrap of negative texture
 // coordinates, and the fast paths against the plain one.
-#include "effects/rotozoom.h"
+#include "scenes/rotozoom.h"
 
 #include <gtest/gtest.h>
 

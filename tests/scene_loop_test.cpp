@@ -1,6 +1,6 @@
 // The loops' timing on the capture clock: phases follow the clock, fades count
 // passes, and Escape is tested one pass after it is read.
-#include "shell/scene_loop.h"
+#include "base/scene_loop.h"
 
 #include <gtest/gtest.h>
 

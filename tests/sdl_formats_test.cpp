@@ -1,7 +1,7 @@
 // The window's texture formats and the converters they get.
 #include <gtest/gtest.h>
 
-#include "display/sdl_display.h"
+#include "window/sdl_window.h"
 
 namespace vesk {
 namespace {

@@ -1,7 +1,7 @@
 // Key presses in the window become the show's key codes.
 #include <gtest/gtest.h>
 
-#include "display/sdl_display.h"
+#include "window/sdl_window.h"
 
 namespace vesk {
 namespace {

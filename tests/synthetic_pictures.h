@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/images.h"
+#include "base/images.h"
 
 namespace vesk::testing {
 

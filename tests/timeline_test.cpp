@@ -1,5 +1,5 @@
 // Start-up, timeline and shutdown, with every scene on offline parts.
-#include "shell/timeline.h"
+#include "timeline/timeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The title reveal: one picture row more per frame, the rows below streaked
 // with the last revealed row, pixels of value 0 never drawn, nothing cleared.
-#include "effects/title.h"
+#include "scenes/title.h"
 
 #include <gtest/gtest.h>
 

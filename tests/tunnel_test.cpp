@@ -1,6 +1,6 @@
 // The tunnel: the ray cast into its wrapping table, and the frames drawn from
 // it with the two texture offsets, the black disc and the black top rows.
-#include "effects/tunnel.h"
+#include "scenes/tunnel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The turbulent waves: the wave table, the noise tables drawn after seeding
 // from the clock, the wrapping fixed-point noise, the field and its picture.
-#include "effects/waves.h"
+#include "scenes/waves.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <numbers>
 #include <set>
 
-#include "effects/wave_table.h"
-#include "shell/processor.h"
+#include "base/processor.h"
 #include "offline_show.h"
+#include "scenes/wave_table.h"
 
 namespace vesk {
 namespace {

@@ -4,11 +4,12 @@
 # Usage: tools/deps.sh build|test
 set -eu
 
-build_packages=(g++ cmake make pkg-config libsdl2-dev libopenmpt-dev libpng-dev libstb-dev
-                libfreetype-dev fonts-dejavu-core
-                libgtest-dev libgmock-dev libbenchmark-dev)
-test_packages=(xvfb xauth xdotool x11-apps netpbm
-               x11-utils ffmpeg openmpt123)
+# Playing needs only these.
+build_packages=(g++ cmake make pkg-config libsdl2-dev libopenmpt-dev libpng-dev libstb-dev)
+# The tests, the benchmarks and the generators they rerun; a virtual X server
+# with the core fonts that SDL's message box draws with.
+test_packages=(libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
+               xvfb xauth xfonts-base xdotool x11-apps netpbm x11-utils ffmpeg openmpt123)
 
 wanted=("${build_packages[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test_packages[@]}")

@@ -1,0 +1,37 @@
+#pragma once
+// The music engine as the show sees it.
+
+#include <cstdint>
+
+namespace vesk {
+
+inline constexpr int32_t kMusicRate = 44100;  // samples per second, two channels
+
+enum class MusicFailure { none, version, device, load };
+
+class Music {
+ public:
+  virtual ~Music() = default;
+
+  // Checks the engine, opens the sound device and loads the module from the
+  // program's own data. Nothing plays yet.
+  virtual MusicFailure prepare() = 0;
+  // Plays the module from its beginning.
+  virtual void start() = 0;
+  // 0..100, a plain linear gain.
+  virtual void set_volume(int32_t volume) = 0;
+  // Stops the playing, frees the module, closes the device, in that order.
+  // Also what is left to do after a failed prepare.
+  virtual void stop_and_free() = 0;
+};
+
+// No device and no music: the show runs muted.
+class SilentMusic final : public Music {
+ public:
+  MusicFailure prepare() override { return MusicFailure::none; }
+  void start() override {}
+  void set_volume(int32_t) override {}
+  void stop_and_free() override {}
+};
+
+}  // namespace vesk

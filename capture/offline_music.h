@@ -1,0 +1,49 @@
+#pragma once
+// The music for a capture: the same engine as on a sound device, rendered
+// offline in step with the capture clock. Music that starts in the pass that
+// presents frame n starts at sample n x 44100 / fps of the sound track, and a
+// volume set in that pass holds from the same sample on.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/music.h"
+#include "base/offline_display.h"
+#include "capture/sound_track.h"
+#include "openmpt/module_player.h"
+
+namespace vesk {
+
+class OfflineMusic final : public Music, public SoundTrack {
+ public:
+  OfflineMusic(const CaptureClock& clock, std::span<const uint8_t> module,
+               uint32_t oldest_version = kOldestLibopenmpt)
+      : clock_(clock), module_(module), oldest_version_(oldest_version) {}
+
+  // No device to open: only the engine's version and the module can fail.
+  MusicFailure prepare() override;
+  void start() override;
+  void set_volume(int32_t volume) override;
+  void stop_and_free() override;
+
+  void render_until(int64_t sample, std::vector<int16_t>& out) override;
+
+ private:
+  // Renders, at the volume and state of the moment, up to the first sample
+  // of the frame being made now.
+  void catch_up();
+  void render_to(int64_t sample, std::vector<int16_t>& out);
+
+  const CaptureClock& clock_;
+  std::span<const uint8_t> module_;
+  uint32_t oldest_version_;
+  ModulePlayer player_;
+  bool playing_ = false;
+  int32_t volume_ = 100;
+  int64_t position_ = 0;          // samples rendered so far
+  std::vector<int16_t> pending_;  // rendered, not yet handed out
+  std::vector<float> chunk_;
+};
+
+}  // namespace vesk

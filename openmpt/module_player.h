@@ -1,0 +1,49 @@
+#pragma once
+// A module in libopenmpt: the one engine that both the sound device and the
+// capture play through, so that they sound alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/music.h"
+
+struct openmpt_module;
+
+namespace vesk {
+
+// The oldest libopenmpt whose interface this code uses (0.3.0: loading from
+// memory with error reporting, and its version numbering).
+inline constexpr uint32_t kOldestLibopenmpt = 0x00030000;
+
+// The libopenmpt in use, as major << 24 | minor << 16 | patch.
+uint32_t libopenmpt_version();
+
+class ModulePlayer {
+ public:
+  ModulePlayer() = default;
+  ModulePlayer(const ModulePlayer&) = delete;
+  ModulePlayer& operator=(const ModulePlayer&) = delete;
+  ~ModulePlayer() { free(); }
+
+  // Loads the module to loop forever; false when the bytes are not one.
+  bool load(std::span<const uint8_t> bytes);
+  bool loaded() const { return module_ != nullptr; }
+  void free();
+  // Back to the beginning of the song.
+  void restart();
+  // `frames` frames of interleaved stereo at kMusicRate, scaled by `gain`.
+  // Silence when nothing is loaded.
+  void render(float* out, size_t frames, float gain);
+
+ private:
+  openmpt_module* module_ = nullptr;
+};
+
+// A volume of 0..100 as the gain it stands for.
+inline float volume_gain(int32_t volume) { return static_cast<float>(volume) / 100.0f; }
+
+// A rendered value as a 16-bit sample.
+int16_t to_sample(float value);
+
+}  // namespace vesk

@@ -1,0 +1,124 @@
+#include "scenes/rotozoom.h"
+
+#include <cmath>
+
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include "base/processor.h"
+#include "base/scene_loop.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr double kTableStep = 0.01229586301369863;     // 2 x 3.141593 / 511
+constexpr double kAngleSteps = 81.48732187778621;      // 256 / 3.141593
+constexpr double kQuarterTurn = 7333.858969000759;     // 90 x kAngleSteps
+constexpr double kDistanceScale = 5.0;
+constexpr double kZoomBase = 1.8;
+// Beyond this the angle plus k, or a texture coordinate, could leave the
+// 32-bit range, where only the plain path rounds as required.
+constexpr int32_t kFastLimit = 1 << 30;
+
+using FastPath = void (*)(const RotozoomFrame&);
+
+// Asked once, at the first frame.
+FastPath fast_path() {
+  static const FastPath chosen =
+      processor_has_avx2() ? draw_rotozoom_avx2 : draw_rotozoom_scalar;
+  return chosen;
+}
+
+}  // namespace
+
+void RotozoomScene::prepare(Show&) {
+  for (int32_t i = 0; i < kTableSize; ++i) {
+    sine_[i] = std::sin(i * kTableStep);
+    cosine_[i] = std::cos(i * kTableStep);
+    turns_[2 * i] = cosine_[i];
+    turns_[2 * i + 1] = sine_[i];
+  }
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const double dx = x - 320;
+      const double dy = y - 240;
+      angle_[y * kScreenWidth + x] = std::atan2(dy, dx) * kAngleSteps + kQuarterTurn;
+      distance_[y * kScreenWidth + x] = std::sqrt(dx * dx + dy * dy) / kDistanceScale;
+    }
+  }
+}
+
+void RotozoomScene::run(Show& show, int32_t duration) {
+  run_timed_scene(show, duration, [&] { draw_frame(show); });
+}
+
+void RotozoomScene::draw_frame(Show& show) {
+  const double t1 = show.clock_seconds();
+  const double t2 = show.clock_seconds();
+  draw(show, time_counter(t1, t2));
+}
+
+int32_t RotozoomScene::time_counter(double t1, double t2) {
+  return nearest((1000.0 * t2 - nearest(t1)) / 10.0);
+}
+
+void RotozoomScene::draw_plain(Show& show, int32_t k) {
+  const double half = k / 2.0;
+  const double quarter = k / 4.0;
+  const double zoom = kZoomBase + sine_[(static_cast<uint32_t>(k) * 3u) & 511];
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const double r = zoom * distance(x, y);
+      const int32_t a = nearest(angle(x, y) + k) & 511;
+      const int32_t u = nearest(r * cosine_[a] + half);
+      const int32_t v = nearest(r * sine_[a] + quarter);
+      show.frame.plot(x, y, show.images.tiles(u & 255, v & 255));
+    }
+  }
+}
+
+void RotozoomScene::draw(Show& show, int32_t k) {
+  if (k <= -kFastLimit || k >= kFastLimit) {
+    draw_plain(show, k);
+    return;
+  }
+  fast_path()(fast_frame(show, k));
+}
+
+RotozoomFrame RotozoomScene::fast_frame(Show& show, int32_t k) {
+  return {angle_.data(), distance_.data(), sine_.data(), cosine_.data(), turns_.data(),
+          show.images.slot7.data(), show.frame.data(), k};
+}
+
+// One pixel at a time. With SSE2 the cosine and sine of the angle come in
+// one load and u and v are worked out side by side, each lane rounding as
+// nearest() does.
+void draw_rotozoom_scalar(const RotozoomFrame& f) {
+  const double half = f.k / 2.0;
+  const double quarter = f.k / 4.0;
+  const double zoom = kZoomBase + f.sine[(static_cast<uint32_t>(f.k) * 3u) & 511];
+#if defined(__SSE2__)
+  const __m128d drift = _mm_set_pd(quarter, half);
+#endif
+  for (int32_t y = 1; y <= 478; ++y) {
+    for (int32_t x = 1; x <= 638; ++x) {
+      const int32_t i = y * kScreenWidth + x;
+      const double r = zoom * f.distance[i];
+      const int32_t a = nearest(f.angle[i] + f.k) & 511;
+#if defined(__SSE2__)
+      const __m128d turn = _mm_load_pd(f.turns + 2 * a);
+      const __m128i uv = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(r), turn), drift));
+      const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(uv));
+      const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(uv, 4)));
+#else
+      const uint32_t u = static_cast<uint32_t>(nearest(r * f.cosine[a] + half));
+      const uint32_t v = static_cast<uint32_t>(nearest(r * f.sine[a] + quarter));
+#endif
+      f.pixels[i] = f.texture[(u & 255) << 8 | (v & 255)];
+    }
+  }
+}
+
+}  // namespace vesk

@@ -1,0 +1,101 @@
+#include "scenes/title.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/scene_loop.h"
+
+namespace vesk {
+
+namespace {
+
+// Columns 1..638 of one screen row := the row of values given, where a value
+// is above 0; the rest of the row stays as it is.
+void draw_row(uint32_t* target, const int32_t* values) {
+  for (int32_t x = 1; x < 4; ++x) {
+    if (values[x] > 0) target[x] = static_cast<uint32_t>(values[x]);
+  }
+  int32_t x = 4;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= kScreenWidth - 4; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x));
+    __m128i* pixels = reinterpret_cast<__m128i*>(target + x);
+    const __m128i drawn = _mm_cmpgt_epi32(v, zero);
+    _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(drawn, v),
+                                          _mm_andnot_si128(drawn, _mm_loadu_si128(pixels))));
+  }
+#endif
+  for (; x < kScreenWidth - 1; ++x) {
+    if (values[x] > 0) target[x] = static_cast<uint32_t>(values[x]);
+  }
+}
+
+}  // namespace
+
+void TitleScene::prepare(Show&) {}
+
+void TitleScene::run(Show& show, int32_t duration) {
+  run_first_scene(show, duration, [&] { draw_frame(show); });
+}
+
+int32_t TitleScene::picture_height(const Show& show) {
+  return std::clamp(show.images.height[0], 0, kScreenHeight);
+}
+
+void TitleScene::advance_reveal_line(const Show& show) {
+  reveal_line_ += 1;
+  const int32_t height = picture_height(show);
+  if (reveal_line_ > height) reveal_line_ = height;
+}
+
+void TitleScene::draw_frame_plain(Show& show) {
+  const Images& images = show.images;
+  const int32_t line = reveal_line_;
+  for (int32_t y = 0; y <= line - 1; ++y) {
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const int32_t v = static_cast<int32_t>(images.title(x, y));
+      if (v > 0) {
+        show.frame.plot(x, y, static_cast<uint32_t>(v));
+        reveal_[(y + 1) * kScreenWidth + x] = v;
+      }
+    }
+  }
+  for (int32_t y = line; y < kScreenHeight; ++y) {
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const int32_t v = revealed(x, line - 1);
+      if (v > 0) show.frame.plot(x, y, static_cast<uint32_t>(v));
+    }
+  }
+  advance_reveal_line(show);
+}
+
+// The plain frame, with the same pixels. The picture is only read once it is
+// loaded, so of the revealed rows only the newest adds to the reveal buffer:
+// the rows above were stored by the frames before, with the same values. So
+// the reveal buffer holds every revealed picture value above 0, and 0 where
+// the picture has 0, and the screen rows are drawn from its rows.
+void TitleScene::draw_frame(Show& show) {
+  const int32_t line = reveal_line_;
+  if (line > 0) {
+    const uint32_t* picture = show.images.slot0.data();  // [x][y], 480 rows a column
+    int32_t* newest = &reveal_[line * kScreenWidth];
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const int32_t v = static_cast<int32_t>(picture[x * 480 + line - 1]);
+      if (v > 0) newest[x] = v;
+    }
+  }
+  uint32_t* frame = show.frame.data();
+  // The revealed rows, then the streaks of the last one (of row -1, all 0,
+  // before the first).
+  for (int32_t y = 1; y <= 478; ++y) {
+    const int32_t source_row = y < line ? y : line - 1;
+    draw_row(frame + y * kScreenWidth, &reveal_[(source_row + 1) * kScreenWidth]);
+  }
+  advance_reveal_line(show);
+}
+
+}  // namespace vesk

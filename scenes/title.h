@@ -1,0 +1,42 @@
+#pragma once
+// Scene: title picture rolls down the screen a row per frame, streaking its lowest row.
+
+#include <array>
+#include <cstdint>
+
+#include "base/show.h"
+
+namespace vesk {
+
+class TitleScene {
+ public:
+  // Nothing to build: the scene reads the title picture as it draws.
+  void prepare(Show& show);
+  // Plays the scene for duration ms: a hold, then a fade-out, no fade-in.
+  void run(Show& show, int32_t duration);
+  // One frame into the frame buffer; the frame buffer is never cleared.
+  void draw_frame(Show& show);
+  // The same frame, written plainly pixel by pixel: the reference that
+  // draw_frame must match.
+  void draw_frame_plain(Show& show);
+
+  // Picture rows shown so far: grows by one per frame up to the picture's height.
+  int32_t reveal_line() const { return reveal_line_; }
+  // The copy of the picture pixel drawn at (x, y), y = -1..480; row -1 is
+  // never written and stays 0.
+  int32_t revealed(int32_t x, int32_t y) const { return reveal_[(y + 1) * kScreenWidth + x]; }
+
+ private:
+  static constexpr int32_t kRevealRows = 482;  // rows -1..480
+
+  // How far the reveal goes: the picture's own height, never more rows than
+  // the screen has.
+  static int32_t picture_height(const Show& show);
+  void advance_reveal_line(const Show& show);
+
+  // Kept row by row, [y + 1][x], so that a revealed row is a screen row.
+  std::array<int32_t, kRevealRows * kScreenWidth> reveal_{};
+  int32_t reveal_line_ = 0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Every include points down: a folder includes only from itself and from the
+# folders below it, and the show's own layers never include a platform's
+# library. A new folder must be given its place here before it can include.
+set -u
+root=${VESK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root" || exit 1
+
+# folder: the folders it may include from
+declare -A may=(
+  [base]="base"
+  [scenes]="base scenes"
+  [timeline]="base scenes timeline"
+  [openmpt]="base openmpt"
+  [window]="base openmpt window"
+  [capture]="base openmpt capture"
+  [web]="base openmpt web"
+  [app]="base scenes timeline openmpt window capture web app"
+)
+# The show's own code talks to the machine only through the seams in base/.
+platform_headers='^#include <(SDL|libopenmpt/|emscripten|png\.h)'
+
+failures=0
+for folder in */; do
+  folder=${folder%/}
+  case $folder in build*|tests|bench|tools|assets|docs) continue ;; esac
+  files=$(find "$folder" -name '*.cpp' -o -name '*.h' | sort)
+  [ -n "$files" ] || continue
+  if [ -z "${may[$folder]+x}" ]; then
+    echo "FAIL: $folder/ has code but no place in the layers"
+    failures=$((failures + 1))
+    continue
+  fi
+  for file in $files; do
+    while IFS= read -r line; do
+      target=${line#*\"}
+      target=${target%%/*}
+      case " ${may[$folder]} " in
+        *" $target "*) ;;
+        *) echo "FAIL: $file includes upwards or sideways: $line"; failures=$((failures + 1)) ;;
+      esac
+    done < <(grep -E '^#include "[^"]*/' "$file")
+    case $folder in
+      base|scenes|timeline)
+        if grep -En "$platform_headers" "$file"; then
+          echo "FAIL: $file includes a platform library"
+          failures=$((failures + 1))
+        fi ;;
+    esac
+  done
+done
+[ "$failures" -eq 0 ] && echo "every include points down"
+exit "$failures"

@@ -1,0 +1,259 @@
+// The music on libopenmpt: the module built into the program, the failures
+// of preparing it, and a real sound device (SDL's disk driver) in a short run.
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/resources.h"
+#include "capture/offline_music.h"
+#include "capture/sound_track.h"
+#include "offline_show.h"
+#include "openmpt/module_player.h"
+#include "timeline/timeline.h"
+#include "window/sound_device.h"
+
+namespace vesk {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::span<const uint8_t> text_bytes(const char* text) {
+  return {reinterpret_cast<const uint8_t*>(text), std::char_traits<char>::length(text)};
+}
+
+TEST(Module, LoadsCleanlyLastsOverHundredSecondsStaysBelowFullScaleAndLoopsForever) {
+  const std::span<const uint8_t> bytes = find_resource(kMusicResource);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LT(bytes.size(), 200u * 1024u);
+
+  // Anything the engine has to say while loading it is a fault in the file.
+  std::vector<std::string> log;
+  openmpt_module* module = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(),
+      [](const char* message, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(message);
+      },
+      &log, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(module, nullptr);
+  const double length = openmpt_module_get_duration_seconds(module);
+  openmpt_module_destroy(module);
+  EXPECT_TRUE(log.empty()) << log.front();
+  EXPECT_GE(length, 100.0);
+
+  // The whole song at full volume, then on past its end.
+  ModulePlayer player;
+  ASSERT_TRUE(player.load(bytes));
+  const size_t frames = static_cast<size_t>(length * kMusicRate);
+  std::vector<float> song(frames * 2);
+  player.render(song.data(), frames, 1.0f);
+  float peak = 0;
+  for (float v : song) peak = std::max(peak, std::fabs(v));
+  EXPECT_LT(peak, 1.0f) << "clips at full volume";
+  EXPECT_GT(peak, 0.25f) << "hardly audible";
+
+  std::vector<float> after(10 * kMusicRate * 2);
+  player.render(after.data(), after.size() / 2, 1.0f);
+  float later = 0;
+  for (size_t i = after.size() / 2; i < after.size(); ++i) later = std::max(later, std::fabs(after[i]));
+  EXPECT_GT(later, 0.1f) << "silent after the loop point";
+
+  // Starting again begins the song afresh; the notes cut off by the jump
+  // die away within a few milliseconds.
+  player.restart();
+  std::vector<float> again(kMusicRate * 2);
+  player.render(again.data(), again.size() / 2, 1.0f);
+  const auto settled = static_cast<std::ptrdiff_t>(kMusicRate / 10 * 2);
+  EXPECT_TRUE(std::equal(again.begin() + settled, again.end(), song.begin() + settled));
+  for (size_t i = 0; i < static_cast<size_t>(settled); ++i) {
+    ASSERT_NEAR(again[i], song[i], 1e-3) << i;
+  }
+}
+
+TEST(Module, BytesThatAreNotAModuleDoNotLoad) {
+  const std::span<const uint8_t> real = find_resource(kMusicResource);
+  const std::vector<uint8_t> truncated(real.begin(), real.begin() + 60);
+  const std::span<const uint8_t> cases[] = {{}, text_bytes("This is not a tracker module."),
+                                            {truncated.data(), truncated.size()}};
+  for (const auto& bytes : cases) {
+    ModulePlayer player;
+    EXPECT_FALSE(player.load(bytes)) << bytes.size();
+    EXPECT_FALSE(player.loaded());
+    std::vector<float> out(64, 1.0f);
+    player.render(out.data(), 32, 1.0f);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+  }
+}
+
+// A show on offline parts with the given music, started up as the program does.
+int32_t start_with(Music& music, testing::RecordingDialogs& dialogs, testing::TestDisplay& display,
+                   CaptureClock& clock) {
+  auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  auto scenes = std::make_unique<Scenes>();
+  return start_up(*show, *scenes);
+}
+
+TEST(Music, EachFailureToPrepareShowsItsMessageAndEndsWith255) {
+  const std::string caption = "Music Player from Resource|";
+  const std::span<const uint8_t> real = find_resource(kMusicResource);
+  const std::span<const uint8_t> garbage = text_bytes("This is not a tracker module.");
+  const struct {
+    const char* name;
+    std::span<const uint8_t> module;
+    uint32_t oldest;
+    const char* driver;
+    const char* message;
+  } cases[] = {
+      {"engine too old", real, libopenmpt_version() + 1, "dummy",
+       "Error: BASS version 2.2 or above required"},
+      {"no such sound driver", real, kOldestLibopenmpt, "no-such-driver", "Error: BASS_Init failed"},
+      {"not a module", garbage, kOldestLibopenmpt, "dummy", "Can't load resource music "},
+      {"no module at all", {}, kOldestLibopenmpt, "dummy", "Can't load resource music "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", c.driver);
+    CaptureClock clock(60);
+    testing::TestDisplay display(clock, {}, -1);
+    testing::RecordingDialogs dialogs;
+    DeviceMusic music(c.module, c.oldest);
+    EXPECT_EQ(start_with(music, dialogs, display, clock), kExitFailure);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], caption + c.message);
+    EXPECT_EQ(display.closes, 0);  // the display stays open
+  }
+  // A capture has no device to fail, but the engine and the module can.
+  const struct {
+    std::span<const uint8_t> module;
+    uint32_t oldest;
+    const char* message;
+  } offline_cases[] = {{real, libopenmpt_version() + 1, "Error: BASS version 2.2 or above required"},
+                       {garbage, kOldestLibopenmpt, "Can't load resource music "}};
+  for (const auto& c : offline_cases) {
+    CaptureClock clock(60);
+    testing::TestDisplay display(clock, {}, -1);
+    testing::RecordingDialogs dialogs;
+    OfflineMusic music(clock, c.module, c.oldest);
+    EXPECT_EQ(start_with(music, dialogs, display, clock), kExitFailure);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], caption + c.message);
+  }
+}
+
+// Four times real time, so that the loading screen takes a quarter as long.
+class FastClock final : public Clock {
+ public:
+  double seconds() override {
+    return 4 * std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+};
+
+// Presents at a few hundred frames a second and sends Escape when told to.
+class PacedDisplay final : public Display {
+ public:
+  int32_t open(const char*, int32_t, int32_t) override { return 1; }
+  int32_t present(const uint32_t*) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    if (++presents == escape_at) key_ring_.put(kKeyEscape);
+    return 1;
+  }
+  void close() override {}
+  int64_t presents = 0;
+  int64_t escape_at = -1;
+};
+
+// The real music, noting how much the device had written when it started.
+class WatchedMusic final : public Music {
+ public:
+  WatchedMusic(Music& music, PacedDisplay& display, std::filesystem::path file)
+      : music_(music), display_(display), file_(std::move(file)) {}
+  MusicFailure prepare() override { return music_.prepare(); }
+  void start() override {
+    written_at_start = static_cast<int64_t>(std::filesystem::file_size(file_));
+    display_.escape_at = display_.presents + 60;
+    music_.start();
+  }
+  void set_volume(int32_t volume) override { music_.set_volume(volume); }
+  void stop_and_free() override { music_.stop_and_free(); }
+  int64_t written_at_start = -1;
+
+ private:
+  Music& music_;
+  PacedDisplay& display_;
+  std::filesystem::path file_;
+};
+
+TEST(Music, ASoundDeviceIsSilentUntilTheLoadingBarIsFullAndPlaysFromThen) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("vesk-disk-audio-" + std::to_string(getpid()) + ".raw");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnvironment target("SDL_DISKAUDIOFILE", file.c_str());
+  {
+    FastClock clock;
+    PacedDisplay display;
+    DeviceMusic device(find_resource(kMusicResource));
+    WatchedMusic music(device, display, file);
+    testing::RecordingDialogs dialogs;
+    auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+    auto scenes = std::make_unique<Scenes>();
+    EXPECT_EQ(run_show(*show, *scenes), kExitSuccess);
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    ASSERT_GT(music.written_at_start, 0);
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    std::vector<float> sound(bytes.size() / sizeof(float));
+    std::memcpy(sound.data(), bytes.data(), sound.size() * sizeof(float));
+
+    // The bar fills after 4.8 s of show time at the earliest: 1.2 s here.
+    const size_t start = static_cast<size_t>(music.written_at_start) / sizeof(float);
+    EXPECT_GT(start, static_cast<size_t>(kMusicRate) * 2);
+    EXPECT_TRUE(std::all_of(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(start),
+                            [](float v) { return v == 0.0f; }))
+        << "sound before the bar was full";
+    // From then on, music within a few device buffers.
+    ASSERT_GT(sound.size(), start + kMusicRate / 4 * 2);
+    const auto first = std::find_if(sound.begin() + static_cast<std::ptrdiff_t>(start), sound.end(),
+                                    [](float v) { return v != 0.0f; });
+    ASSERT_NE(first, sound.end()) << "no sound after the bar was full";
+    EXPECT_LT(first - sound.begin() - static_cast<std::ptrdiff_t>(start), kMusicRate / 4 * 2);
+    float peak = 0;
+    for (auto it = first; it != sound.end(); ++it) peak = std::max(peak, std::fabs(*it));
+    EXPECT_GT(peak, 0.02f);
+  }
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,55 @@
+#include "timeline/timeline.h"
+
+namespace vesk {
+
+int32_t start_up(Show& show, Scenes& scenes) {
+  if (show.display.open("Vesk", kScreenWidth, kScreenHeight) == 0) return kExitFailure;
+
+  show.images.load_image(kLogoResource, 571, 107, 9);
+  draw_loading_frame(show, 0);
+  show.present();
+  // Presenting after every load keeps the window answering meanwhile.
+  load_remaining_images(show.images, [&] { show.present(); });
+
+  show.random.seed_random(show.clock_milliseconds());
+  if (!show.prepare_music()) return kExitFailure;
+
+  scenes.ball.prepare(show);
+  scenes.bump.prepare(show);
+  scenes.rotozoom.prepare(show);
+  scenes.rings.prepare(show);
+  scenes.waves.prepare(show);
+  scenes.tunnel.prepare(show);
+  scenes.finale.prepare(show);
+
+  show.quit_flag = 1;
+  return kExitSuccess;
+}
+
+void run_timeline(Show& show, Scenes& scenes) {
+  scenes.loading.run(show);
+  auto go_on = [&] { return show.quit_flag != 3; };
+  if (go_on()) scenes.title.run(show, kSceneDuration);
+  if (go_on()) scenes.bump.run(show, kSceneDuration);
+  if (go_on()) scenes.rings.run(show, kSceneDuration);
+  if (go_on()) scenes.ball.run(show, kSceneDuration);
+  if (go_on()) scenes.waves.run(show, kSceneDuration);
+  if (go_on()) scenes.tunnel.run(show, kSceneDuration);
+  if (go_on()) scenes.rotozoom.run(show, kSceneDuration);
+  if (go_on()) scenes.finale.run(show);
+}
+
+void shut_down(Show& show) {
+  show.music.stop_and_free();
+  show.display.close();
+}
+
+int32_t run_show(Show& show, Scenes& scenes) {
+  const int32_t status = start_up(show, scenes);
+  if (status != kExitSuccess) return status;
+  run_timeline(show, scenes);
+  shut_down(show);
+  return kExitSuccess;
+}
+
+}  // namespace vesk

@@ -1,0 +1,220 @@
+#include "window/sdl_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace vesk {
+
+KeyCode key_code_for(const SDL_Keysym& key) {
+  if (key.mod & KMOD_ALT) return 0;
+  const bool numlock = (key.mod & KMOD_NUM) != 0;
+  switch (key.sym) {
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_LEFT: return kKeyLeft;
+    case SDLK_RIGHT: return kKeyRight;
+    case SDLK_INSERT: return kKeyInsert;
+    case SDLK_DELETE: return kKeyDelete;
+    case SDLK_HOME: return kKeyHome;
+    case SDLK_END: return kKeyEnd;
+    case SDLK_PAGEUP: return kKeyPageUp;
+    case SDLK_PAGEDOWN: return kKeyPageDown;
+    case SDLK_KP_ENTER: return kKeyEnter;
+    case SDLK_KP_DIVIDE: return '/';
+    case SDLK_KP_MULTIPLY: return '*';
+    case SDLK_KP_MINUS: return '-';
+    case SDLK_KP_PLUS: return '+';
+    default: break;
+  }
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
+    return static_cast<KeyCode>(kKeyF1 + (key.sym - SDLK_F1));
+  }
+  // The keypad gives digits with Num Lock on and moves the cursor without it.
+  static constexpr SDL_Keycode kPad[] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
+                                         SDLK_KP_4, SDLK_KP_5, SDLK_KP_6, SDLK_KP_7,
+                                         SDLK_KP_8, SDLK_KP_9, SDLK_KP_PERIOD};
+  static constexpr KeyCode kPadMoves[] = {kKeyInsert, kKeyEnd,  kKeyDown, kKeyPageDown,
+                                          kKeyLeft,   0,        kKeyRight, kKeyHome,
+                                          kKeyUp,     kKeyPageUp, kKeyDelete};
+  for (int i = 0; i < 11; ++i) {
+    if (key.sym == kPad[i]) {
+      if (!numlock) return kPadMoves[i];
+      return static_cast<KeyCode>(i < 10 ? '0' + i : '.');
+    }
+  }
+  // Every other key gives the character the layout puts on it, when that is
+  // one character of 1..255.
+  if (key.sym <= 0 || key.sym > 255) return 0;
+  KeyCode code = static_cast<KeyCode>(key.sym);
+  if (code >= 'a' && code <= 'z') {
+    if (key.mod & KMOD_CTRL) return static_cast<KeyCode>(code & 0x1F);
+    const bool shifted = (key.mod & KMOD_SHIFT) != 0;
+    const bool caps = (key.mod & KMOD_CAPS) != 0;
+    if (shifted != caps) code = static_cast<KeyCode>(code - 'a' + 'A');
+  }
+  return code;
+}
+
+Uint32 sdl_pixel_format(int32_t format_index) {
+  const PixelFormat& f = kPixelFormats[format_index];
+  return SDL_MasksToPixelFormatEnum(f.bits, f.red_mask, f.green_mask, f.blue_mask, 0);
+}
+
+RowConverter converter_for(Uint32 sdl_format) {
+  int bits = 0;
+  Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+  if (SDL_ISPIXELFORMAT_FOURCC(sdl_format) ||
+      SDL_PixelFormatEnumToMasks(sdl_format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) {
+    return nullptr;
+  }
+  return choose(SDL_BYTESPERPIXEL(sdl_format) * 8, red, green, blue);
+}
+
+int32_t SdlDisplay::fail(const char* what) {
+  failure_ = std::string(what) + ": " + SDL_GetError();
+  return 0;
+}
+
+int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
+  width_ = width;
+  height_ = height;
+  failure_.clear();
+  if (!video_) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
+    video_ = true;
+  }
+  // With no screen SDL falls back to drivers that show nothing; those count
+  // only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                            std::strcmp(driver, "dummy") == 0) &&
+      (wanted == nullptr || std::strcmp(wanted, driver) != 0)) {
+    SDL_SetError("no screen to show the show on (is DISPLAY set?)");
+    return fail("no display");
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  int window_width = width, window_height = height;
+  if (settings_.fullscreen) {
+    // The desktop's own mode, no mode switch. The window already covers the
+    // screen, so it is right even where no window manager resizes it.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_Rect bounds{0, 0, width, height};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+      x = bounds.x;
+      y = bounds.y;
+      window_width = bounds.w;
+      window_height = bounds.h;
+    }
+  } else {
+    int32_t scale = settings_.scale;
+    if (scale <= 0) {
+      SDL_Rect usable{0, 0, width, height};
+      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, width, height};
+      scale = std::clamp(std::min(usable.w / width, usable.h / height), 1, 8);
+    }
+    window_width = width * scale;
+    window_height = height * scale;
+  }
+  window_ = SDL_CreateWindow(name, x, y, window_width, window_height, flags);
+  if (window_ == nullptr) return fail("cannot create the window");
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) return fail("cannot create a renderer");
+  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
+    return fail("cannot scale the picture");
+  }
+  Uint32 format = SDL_PIXELFORMAT_RGB888;
+  if (settings_.format >= 0) {
+    format = sdl_pixel_format(settings_.format);
+  } else if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                                    info.num_texture_formats > 0) {
+    format = info.texture_formats[0];
+  }
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture_ == nullptr) return fail("cannot create the picture's texture");
+  // A 32-bit format's top byte may be alpha to SDL; the picture is opaque.
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  if (SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr) != 0) {
+    return fail("cannot query the picture's texture");
+  }
+  convert_ = converter_for(format);
+  if (convert_ == nullptr) {
+    SDL_SetError("%s is none of the eight known formats", SDL_GetPixelFormatName(format));
+    return fail("unknown pixel format");
+  }
+
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_DisableScreenSaver();
+  active_ = true;
+  pacer_.restart();
+  return 1;
+}
+
+void SdlDisplay::take_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        if (active_) {
+          const KeyCode code = key_code_for(event.key.keysym);
+          if (code != 0) key_ring_.put(code);
+        }
+        break;
+      case SDL_QUIT:
+        // Closing the window asks the show to end, as Escape does.
+        key_ring_.put(kKeyEscape);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) active_ = false;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) active_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
+
+int32_t SdlDisplay::present(const uint32_t* pixels) {
+  if (convert_ == nullptr) return 0;  // not open
+  take_events();
+  if (!active_) {
+    SDL_Delay(1);
+    keep_pace();
+    return 1;
+  }
+  void* target = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return 0;
+  convert_picture(convert_, pixels, width_, height_, target, pitch);
+  SDL_UnlockTexture(texture_);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  keep_pace();
+  SDL_RenderPresent(renderer_);
+  return 1;
+}
+
+void SdlDisplay::close() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  convert_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (video_) {
+    SDL_EnableScreenSaver();
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+}
+
+}  // namespace vesk
