@@ -24,8 +24,15 @@ class Display {
   KeyString read_key_string() { return KeyString::of(key_ring_.get()); }
   KeyRing& key_ring() { return key_ring_; }
 
+  // A request to end the show that is not a key: the window closed, a signal,
+  // a player's own quit key. It stands until the show ends, which it does at
+  // the first moment it accepts an end (in the finale, once it is showing).
+  void request_stop() { stop_requested_ = true; }
+  bool stop_requested() const { return stop_requested_; }
+
  protected:
   KeyRing key_ring_;
+  bool stop_requested_ = false;
 };
 
 }  // namespace vesk

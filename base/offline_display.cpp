@@ -24,6 +24,7 @@ int32_t OfflineDisplay::present(const uint32_t* pixels) {
     if (keys_[next_key_].frame == n) key_ring_.put(keys_[next_key_].code);
     ++next_key_;
   }
+  if (n == stop_frame_) request_stop();
   on_frame(n, pixels);
   clock_.count_present();
   if (last_frame_ >= 0 && n >= last_frame_) throw CaptureComplete{};

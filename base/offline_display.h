@@ -46,6 +46,9 @@ class OfflineDisplay : public Display {
   int32_t present(const uint32_t* pixels) override;
   void close() override;
 
+  // A stop request arrives during the present of this frame.
+  void request_stop_at(int64_t frame) { stop_frame_ = frame; }
+
   bool is_open() const { return open_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -60,6 +63,7 @@ class OfflineDisplay : public Display {
   std::vector<ScheduledKey> keys_;  // sorted by frame
   size_t next_key_ = 0;
   int64_t last_frame_;
+  int64_t stop_frame_ = -1;
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool open_ = false;

@@ -13,13 +13,13 @@ inline constexpr int32_t kFadeTime = 3000;  // ms of a scene's fade-in and fade-
 inline constexpr int32_t kFadeStep = 8;     // fade level added per pass
 
 // Steps 4 to 6 of every pass but the finale's: present, then Escape (read in
-// the previous pass) ends the loop and the show.
+// the previous pass) or a stop request ends the loop and the show.
 inline bool end_pass(Show& show) {
   show.present();
-  const bool escape = show.escape_read();
-  if (escape) show.quit_flag = 3;
+  const bool end = show.escape_read() || show.stop_requested();
+  if (end) show.quit_flag = 3;
   show.read_key_string();
-  return escape;
+  return end;
 }
 
 enum class SceneStart { fade_in, hold };

@@ -70,6 +70,7 @@ class Show {
   void present() { display.present(frame.data()); }
   void read_key_string() { key_string = display.read_key_string(); }
   bool escape_read() const { return key_string.is(kKeyEscape); }
+  bool stop_requested() const { return display.stop_requested(); }
 
   // Prepares the music; on failure tells the user with the engine's message
   // and returns false.

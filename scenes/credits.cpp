@@ -126,7 +126,8 @@ void Finale::run(Show& show) {
         break;
       case showing:
         // Escape only starts the fade-out; the shell ends the show afterwards.
-        if (show.escape_read()) {
+        // A stop request made during the fade-in waits for this state.
+        if (show.escape_read() || show.stop_requested()) {
           show.phase_start_time = now;
           show.fade_level = 0;
           state = fade_out;

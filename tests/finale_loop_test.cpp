@@ -38,6 +38,30 @@ TEST(FinaleLoop, IgnoresEscapeWhileFadingInAndFadesMusicOutAfterIt) {
   EXPECT_EQ(offline.show->music_volume, 0.0);
 }
 
+TEST(FinaleLoop, AStopRequestDuringTheFadeInWaitsForTheShowThenFadesOut) {
+  // Escape at frame 100 is lost; a stop request at frame 100 is not: the
+  // first pass that is showing (frame 181, at 3000 ms) starts the fade-out.
+  for (const bool as_key : {true, false}) {
+    SCOPED_TRACE(as_key ? "Escape" : "stop request");
+    OfflineShow offline(as_key ? std::vector<ScheduledKey>{{100, kKeyEscape}}
+                               : std::vector<ScheduledKey>{},
+                        as_key ? 400 : -1);
+    if (!as_key) offline.display.request_stop_at(100);
+    auto finale = std::make_unique<Finale>();
+    finale->prepare(*offline.show);
+    if (as_key) {
+      EXPECT_THROW(finale->run(*offline.show), CaptureComplete);
+      EXPECT_TRUE(offline.music.volumes.empty());
+    } else {
+      finale->run(*offline.show);
+      EXPECT_EQ(offline.display.frames(), 182 + 180);
+      EXPECT_EQ(offline.music.volumes.front(), std::make_pair(int64_t{182}, 98));
+      EXPECT_EQ(offline.display.closes, 1);
+      EXPECT_EQ(offline.show->quit_flag, 0);
+    }
+  }
+}
+
 TEST(FinaleLoop, FadesInForThreeSecondsAndPaintsTheBarsBlack) {
   OfflineShow offline({}, 300);
   offline.show->frame.pixels.fill(0xFFFFFF);

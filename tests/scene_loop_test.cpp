@@ -89,6 +89,17 @@ TEST(SceneLoop, EscapeEndsTheSceneOnePassAfterItArrives) {
   EXPECT_EQ(offline.show->quit_flag, 3);
 }
 
+TEST(SceneLoop, AStopRequestEndsTheSceneInThePassItArrivesIn) {
+  // Not a key: nothing to read first, so the pass that presented it ends.
+  OfflineShow offline;
+  offline.display.request_stop_at(300);
+  Recorder recorder(offline);
+  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  EXPECT_EQ(recorder.passes.size(), 301u);
+  EXPECT_EQ(offline.show->quit_flag, 3);
+  EXPECT_TRUE(offline.show->key_string.empty());
+}
+
 TEST(SceneLoop, OtherKeysNeverEndALoop) {
   std::vector<ScheduledKey> keys;
   for (int64_t f = 0; f < 700; f += 3) keys.push_back({f, f % 2 ? kKeyUp : KeyCode{'q'}});
