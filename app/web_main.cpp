@@ -12,7 +12,7 @@
 #include "web/frame_display.h"
 #include "web/page.h"
 #include "web/page_dialogs.h"
-#include "web/pass_times.h"
+#include "web/pass_record.h"
 #include "web/web_audio_music.h"
 
 namespace {
@@ -52,12 +52,12 @@ extern "C" int vesk_play_frame(int frame) {
   return display.frame_shown() ? 0 : 1;
 }
 
-// The browser benchmark: milliseconds per pass of each scene, as lines of
-// "scene ms" (web/pass_times.h); empty when the show did not get that far.
-extern "C" const char* vesk_pass_times() {
+// The show recorded pass by pass (web/pass_record.h): milliseconds per pass
+// of each scene and a hash of every frame; empty when the show ended early.
+extern "C" const char* vesk_pass_record() {
   static std::string report;
-  CaptureClock clock(kPassTimesFps);
-  PassTimes display(clock, [] { browser_turn(); });
+  CaptureClock clock(kRecordFps);
+  PassRecord display(clock, [] { browser_turn(); });
   SilentMusic music;
   StderrDialogs dialogs;
   play(display, clock, music, dialogs);

@@ -3,7 +3,8 @@
 // The show itself is vesk.js + vesk.wasm; web/page_library.js connects the two.
 //
 // Test modes: ?frame=N runs the show silently on the capture clock and leaves
-// frame N on the canvas; ?passes times the passes of every scene.
+// frame N on the canvas; ?passes records the time and a hash of every pass
+// (web/pass_record.h).
 'use strict';
 
 const page = (() => {
@@ -15,7 +16,7 @@ const page = (() => {
 
   // What tests and the curious can read: the state, frames shown, sound played.
   const status = { state: 'loading', frames: 0, keysTaken: 0, lastKey: null, exitStatus: null,
-                   shownFrame: -1, audio: { blocks: 0, sum: 0 }, passTimes: null, problem: null };
+                   shownFrame: -1, audio: { blocks: 0, sum: 0 }, passRecord: null, problem: null };
   let context = null;
   let image = null;
   let keys = [];
@@ -192,12 +193,13 @@ const page = (() => {
       });
   }
 
-  function runPassTimes() {
+  function runPassRecord() {
     setState('passes');
-    startText.textContent = 'Timing every scene…';
-    Module.ccall('vesk_pass_times', 'string', [], [], { async: true }).then((report) => {
-      status.passTimes = report;
-      setState(report ? 'passes-done' : 'problem');
+    startText.textContent = 'Timing every pass of the show…';
+    Module.ccall('vesk_pass_record', 'string', [], [], { async: true }).then((report) => {
+      status.passRecord = report;
+      if (report) setState('passes-done');
+      else fail('The show ended before the last frame to record.');
     });
   }
 
@@ -210,7 +212,7 @@ const page = (() => {
       return;
     }
     if (params.has('passes')) {
-      runPassTimes();
+      runPassRecord();
       return;
     }
     startText.textContent = 'Click or press a key to start';

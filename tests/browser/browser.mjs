@@ -1,8 +1,10 @@
 // The show's page in headless chromium, served on 127.0.0.1:
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
+//  - ?passes hashes every frame up to the finale as vesk-pass-record does;
 //  - a live run with its music: passes advance, sound is made, Tab reaches the
 //    finale, Escape ends the show and the page says so.
-// Usage: node browser.mjs --site DIR --reference N=FILE.ppm ... [--shots DIR] [--start-finale]
+// Usage: node browser.mjs --site DIR [--reference N=FILE.ppm ...] [--record FILE]
+//                         [--shots DIR] [--start-finale]
 import fs from 'node:fs';
 import os from 'node:os';
 import { createRequire } from 'node:module';
@@ -14,11 +16,12 @@ import { serve } from '../../web/serve.mjs';
 const installed = process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
-const options = { site: null, references: [], shots: null, startFinale: false };
+const options = { site: null, references: [], record: null, shots: null, startFinale: false };
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
   if (arg === '--site') options.site = process.argv[++i];
   else if (arg === '--shots') options.shots = process.argv[++i];
+  else if (arg === '--record') options.record = process.argv[++i];
   else if (arg === '--start-finale') options.startFinale = true;
   else if (arg === '--reference') {
     const [frame, file] = process.argv[++i].split('=');
@@ -144,6 +147,33 @@ async function testFrames(browser, base) {
   }
 }
 
+// "hash FRAME HEX" lines of a pass record as an array by frame.
+const recordHashes = (text) => text.split('\n').filter((line) => line.startsWith('hash '))
+  .map((line) => line.split(' ')[2]);
+
+async function testWholeShow(browser, base) {
+  const native = recordHashes(fs.readFileSync(options.record, 'utf8'));
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(`${base}?passes`);
+  const started = Date.now();
+  if (await waitFor(page, 'the page never finished recording the show',
+                    () => ['passes-done', 'problem'].includes(window.vesk.state), 900000)) {
+    const browserHashes = recordHashes(await page.evaluate(() => window.vesk.passRecord || ''));
+    const first = native.findIndex((hash, n) => browserHashes[n] !== hash);
+    if (native.length < 6000 || browserHashes.length !== native.length) {
+      fail(`the records hold ${browserHashes.length} frames in the browser, ${native.length} natively`);
+    } else if (first >= 0) {
+      const differing = native.filter((hash, n) => browserHashes[n] !== hash).length;
+      fail(`${differing} of ${native.length} frames differ from the native ones, the first is frame ${first}`);
+    } else {
+      ok(`all ${native.length} frames up to the finale hash alike in the browser and natively (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    }
+  }
+  for (const problem of problems) fail(`whole show: ${problem}`);
+  await page.close();
+}
+
 async function testLive(browser, base) {
   const problems = [];
   const page = await newPage(browser, problems);
@@ -228,6 +258,7 @@ const browser = await puppeteer.launch({
 });
 try {
   await testFrames(browser, base);
+  if (options.record) await testWholeShow(browser, base);
   await testLive(browser, base);
 } catch (error) {
   fail(`the test itself failed: ${error.stack}`);

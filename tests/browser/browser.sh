@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The browser build against the native one, in headless chromium: frames 850,
 # 3300 and 5700 of ?frame=N must be the bytes of `vesk --capture DIR --frames
-# N-N --silent`, and a live run with music must play, take Tab in the finale
-# and end on Escape. Needs the page built by ./web.sh --build.
-# Usage: browser.sh path/to/vesk   (VESK_SOURCE_DIR, VESK_BINARY_DIR, VESK_WEB_SITE set)
+# N-N --silent`, every frame of the show up to the finale must hash alike in
+# both (vesk-pass-record and the page's ?passes), and a live run with music
+# must play, take Tab in the finale and end on Escape. Needs the page built by
+# ./web.sh --build.
+# Usage: browser.sh path/to/vesk path/to/vesk-pass-record
+#        (with VESK_SOURCE_DIR, VESK_BINARY_DIR and VESK_WEB_SITE set)
 set -u
 vesk=$1
+pass_record=$2
+shift 2
 : "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}" "${VESK_WEB_SITE:?}"
 for tool in node npm chromium pngtopnm; do
   command -v "$tool" >/dev/null || { echo "FAIL: needs $tool (tools/deps.sh test)"; exit 1; }
@@ -34,7 +39,9 @@ for frame in 850 3300 5700; do
   references+=(--reference "$frame=$work/$frame.ppm")
 done
 
+"$pass_record" >"$work/record" || { echo "FAIL: vesk-pass-record failed"; exit 1; }
+
 shots=${VESK_BROWSER_SHOTS:-$work}
 mkdir -p "$shots"
 VESK_BROWSER_MODULES=$modules node "$VESK_SOURCE_DIR/tests/browser/browser.mjs" \
-  --site "$VESK_WEB_SITE" --shots "$shots" "${references[@]}" "$@"
+  --site "$VESK_WEB_SITE" --shots "$shots" --record "$work/record" "${references[@]}" "$@"

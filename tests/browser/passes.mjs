@@ -1,8 +1,10 @@
 // The browser benchmark: milliseconds per pass of each scene in WebAssembly
-// (the page's ?passes in headless chromium) and natively (build/vesk-pass-times),
-// measured by the same code (web/pass_times.h) in turns within one run, with
+// (the page's ?passes in headless chromium) and natively (build/vesk-pass-record),
+// measured by the same code (web/pass_record.h) in turns within one run, with
 // the median of the rounds and the ratio browser / native.
-// Usage: node passes.mjs --site build-web/site --native build/vesk-pass-times [--rounds N]
+// Usage: node passes.mjs [--site build-web/site] [--native build/vesk-pass-record] [--rounds N]
+// (from the repository's root, after ./test.sh has installed puppeteer-core in
+// build/browser-tests: VESK_BROWSER_MODULES=build/browser-tests node tests/browser/passes.mjs)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -14,7 +16,7 @@ import { serve } from '../../web/serve.mjs';
 const installed = process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
-const options = { site: 'build-web/site', native: 'build/vesk-pass-times', rounds: 3 };
+const options = { site: 'build-web/site', native: 'build/vesk-pass-record', rounds: 3 };
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
   if (arg === '--site') options.site = process.argv[++i];
@@ -23,11 +25,12 @@ for (let i = 2; i < process.argv.length; i++) {
   else throw new Error(`unknown argument ${arg}`);
 }
 
-// "scene ms" lines as a map.
-const parse = (text) => new Map(text.trim().split('\n').map((line) => {
-  const [scene, ms] = line.split(' ');
-  return [scene, Number(ms)];
-}));
+// The "time SCENE MS" lines of a pass record as a map.
+const parse = (text) => new Map(text.split('\n').filter((line) => line.startsWith('time '))
+  .map((line) => {
+    const [, scene, ms] = line.split(' ');
+    return [scene, Number(ms)];
+  }));
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
@@ -52,7 +55,7 @@ try {
     await page.goto(`http://127.0.0.1:${server.address().port}/?passes`);
     await page.waitForFunction(() => ['passes-done', 'problem'].includes(window.vesk.state),
                                { timeout: 900000, polling: 500 });
-    const report = await page.evaluate(() => window.vesk.passTimes);
+    const report = await page.evaluate(() => window.vesk.passRecord);
     if (!report) throw new Error('the page did not time the passes');
     wasm.push(parse(report));
     await page.close();
@@ -64,7 +67,7 @@ try {
   fs.rmSync(profile, { recursive: true, force: true });
 }
 
-console.log(`ms per pass, median of ${options.rounds} rounds (each the median of 121 passes)`);
+console.log(`ms per pass, median of ${options.rounds} rounds (each the mean of the fastest 9/10 of 121 passes)`);
 console.log('scene        wasm    native   ratio');
 let worst = 0;
 for (const scene of native[0].keys()) {

@@ -1,0 +1,63 @@
+#pragma once
+// The show on the capture clock, recorded pass by pass: how long each pass
+// takes (with the present's conversion to the canvas's RGBA) and a hash of
+// each frame. The same code runs natively and in the browser, so one run of
+// each compares their speed scene by scene and their pictures frame by frame.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/offline_display.h"
+
+namespace vesk {
+
+struct SceneSample {
+  const char* scene;
+  int64_t frame;  // in the middle of the scene's hold at 60 passes a second
+};
+
+inline constexpr std::array<SceneSample, 9> kSceneSamples = {{
+    {"loading", 120}, {"title", 850},  {"bump", 1700},     {"rings", 2500},  {"ball", 3300},
+    {"waves", 4100},  {"tunnel", 4900}, {"rotozoom", 5700}, {"finale", 6440},
+}};
+inline constexpr int64_t kSampleHalfWidth = 60;  // passes on each side of the frame
+inline constexpr int32_t kRecordFps = 60;
+// Frames 0 to this one are recorded; then the show is asked to stop.
+inline constexpr int64_t kLastRecordedFrame = kSceneSamples.back().frame + kSampleHalfWidth;
+
+class PassRecord final : public OfflineDisplay {
+ public:
+  // `turn` (may be null) is called between passes now and then, and its time
+  // is not counted: the browser's turn.
+  PassRecord(CaptureClock& clock, void (*turn)());
+
+  // Whether the show reached the last recorded frame.
+  bool complete() const;
+  // "time SCENE MS" lines: a scene's milliseconds per pass, the mean of the
+  // fastest nine tenths of the passes around its sample frame (clocks in
+  // browsers tick in tenths of a millisecond; the mean sees through that).
+  // Then "hash FRAME HEX" lines, one per frame.
+  std::string report() const;
+
+ protected:
+  void on_frame(int64_t n, const uint32_t* pixels) override;
+
+ private:
+  using Time = std::chrono::steady_clock::time_point;
+
+  void (*turn_)();
+  std::vector<uint32_t> rgba_;
+  std::vector<double> pass_ms_;   // by frame
+  std::vector<uint64_t> hashes_;  // by frame
+  Time pass_start_{};
+  Time last_turn_{};
+  int64_t last_frame_ = -1;
+};
+
+// FNV-1a over the frame's RGBA pixels, a 32-bit word at a time.
+uint64_t frame_hash(const uint32_t* rgba, size_t count);
+
+}  // namespace vesk
