@@ -98,6 +98,33 @@ TEST(Module, LoadsCleanlyLastsOverHundredSecondsStaysBelowFullScaleAndLoopsForev
   }
 }
 
+TEST(Module, SeekingLandsWhereThePlayingWouldBeAlsoPastTheLoop) {
+  // Where a player that started at 0 would be: the same notes at the same
+  // moments, give or take the notes still ringing from before the jump.
+  const std::span<const uint8_t> bytes = find_resource(kMusicResource);
+  ModulePlayer player;
+  ASSERT_TRUE(player.load(bytes));
+  const size_t total = static_cast<size_t>(200 * kMusicRate);
+  std::vector<float> played(total * 2);
+  player.render(played.data(), total, 1.0f);
+
+  for (const double at : {40.0, 40.05, 100.013, 150.0, 180.3}) {
+    SCOPED_TRACE(at);
+    player.seek(at);
+    std::vector<float> heard(kMusicRate * 2);
+    player.render(heard.data(), kMusicRate, 1.0f);
+    const size_t from = static_cast<size_t>(std::llround(at * kMusicRate)) * 2;
+    double both = 0, a = 0, b = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+      both += static_cast<double>(heard[i]) * played[from + i];
+      a += static_cast<double>(heard[i]) * heard[i];
+      b += static_cast<double>(played[from + i]) * played[from + i];
+    }
+    const double correlation = both / std::sqrt(a * b);
+    EXPECT_GT(correlation, 0.8);
+  }
+}
+
 TEST(Module, BytesThatAreNotAModuleDoNotLoad) {
   const std::span<const uint8_t> real = find_resource(kMusicResource);
   const std::vector<uint8_t> truncated(real.begin(), real.begin() + 60);
@@ -199,10 +226,10 @@ class WatchedMusic final : public Music {
   WatchedMusic(Music& music, PacedDisplay& display, std::filesystem::path file)
       : music_(music), display_(display), file_(std::move(file)) {}
   MusicFailure prepare() override { return music_.prepare(); }
-  void start() override {
+  void start_from(double seconds) override {
     written_at_start = static_cast<int64_t>(std::filesystem::file_size(file_));
     display_.escape_at = display_.presents + 60;
-    music_.start();
+    music_.start_from(seconds);
   }
   void set_volume(int32_t volume) override { music_.set_volume(volume); }
   void stop_and_free() override { music_.stop_and_free(); }

@@ -1,6 +1,5 @@
 #include "window/sound_device.h"
 
-
 namespace vesk {
 
 MusicFailure DeviceMusic::prepare() {
@@ -23,10 +22,10 @@ MusicFailure DeviceMusic::prepare() {
   return MusicFailure::none;
 }
 
-void DeviceMusic::start() {
+void DeviceMusic::start_from(double seconds) {
   if (device_ == 0 || !player_.loaded()) return;
   SDL_LockAudioDevice(device_);
-  player_.restart();
+  player_.seek(seconds);
   SDL_UnlockAudioDevice(device_);
   SDL_PauseAudioDevice(device_, 0);
 }

@@ -18,12 +18,12 @@ class DeviceMusic final : public Music {
   // `module` must outlive this object; `oldest_version` is the oldest
   // libopenmpt accepted.
   explicit DeviceMusic(std::span<const uint8_t> module,
-                        uint32_t oldest_version = kOldestLibopenmpt)
+                       uint32_t oldest_version = kOldestLibopenmpt)
       : module_(module), oldest_version_(oldest_version) {}
   ~DeviceMusic() override { stop_and_free(); }
 
   MusicFailure prepare() override;
-  void start() override;
+  void start_from(double seconds) override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 
