@@ -6,6 +6,7 @@
 
 #include "base/music.h"
 #include "base/resources.h"
+#include "base/start_point.h"
 #include "base/steady_clock.h"
 #include "timeline/timeline.h"
 #include "web/canvas_display.h"
@@ -13,6 +14,7 @@
 #include "web/page.h"
 #include "web/page_dialogs.h"
 #include "web/pass_record.h"
+#include "web/skip_turns.h"
 #include "web/web_audio_music.h"
 
 namespace {
@@ -29,13 +31,24 @@ int32_t play(Display& display, Clock& clock, Music& music, Dialogs& dialogs) {
 
 }  // namespace
 
-// The show as a person sees it, with its music. Returns the exit status.
-extern "C" int vesk_play_live() {
+// The show as a person sees it, with its music; from the start of the scene
+// named `start` (a name in kSceneNames) when that is not empty, the show
+// before it run unseen. Returns the exit status, 2 for an unknown scene.
+extern "C" int vesk_play_live(const char* start_scene) {
   CanvasDisplay display(kFps);
   SteadyClock clock;
   WebAudioMusic music(find_resource(kMusicResource));
   PageDialogs dialogs;
-  const int32_t status = play(display, clock, music, dialogs);
+  StartPoint start(kFps, clock, display, music);
+  SkipTurnsClock show_clock(start);
+  auto show = std::make_unique<Show>(Platform{start.display(), show_clock, start.music(), dialogs});
+  auto scenes = std::make_unique<Scenes>();
+  if (start_scene[0] != '\0') {
+    const int32_t scene = scene_number_named(start_scene);
+    if (scene < 0) return 2;
+    start.go_live_at_scene(*show, scene);
+  }
+  const int32_t status = run_show(*show, *scenes);
   display.close();
   return status;
 }

@@ -2,6 +2,8 @@
 // the keys it reads, the sound it plays, full screen, its end and its errors.
 // The show itself is vesk.js + vesk.wasm; web/page_library.js connects the two.
 //
+// ?start=SCENE plays from the start of that scene (finale, rotozoom, ...), the
+// show before it run unseen.
 // Test modes: ?frame=N runs the show silently on the capture clock and leaves
 // frame N on the canvas; ?passes records the time and a hash of every pass
 // (web/pass_record.h).
@@ -171,10 +173,13 @@ const page = (() => {
     makeAudio();
     keys = [];
     setState('playing');
-    Module.ccall('vesk_play_live', 'number', [], [], { async: true }).then((exitStatus) => {
+    const scene = params.get('start') || '';
+    Module.ccall('vesk_play_live', 'number', ['string'], [scene], { async: true }).then((exitStatus) => {
       stopAudio();
       status.exitStatus = exitStatus;
-      if (exitStatus === 0) {
+      if (exitStatus === 2) {
+        fail('The show has no scene called "' + scene + '" to start at.');
+      } else if (exitStatus === 0) {
         setState('ended');
         document.getElementById('again').focus();
       } else {

@@ -21,9 +21,9 @@ MusicFailure WebAudioMusic::prepare() {
   return MusicFailure::none;
 }
 
-void WebAudioMusic::start() {
+void WebAudioMusic::start_from(double seconds) {
   if (!audio_ || !player_.loaded()) return;
-  player_.restart();
+  player_.seek(seconds);
   playing_ = true;
   page_start_audio();
 }

@@ -22,7 +22,7 @@ class WebAudioMusic final : public Music {
   ~WebAudioMusic() override { stop_and_free(); }
 
   MusicFailure prepare() override;
-  void start() override;
+  void start_from(double seconds) override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 

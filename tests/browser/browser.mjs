@@ -1,10 +1,11 @@
 // The show's page in headless chromium, served on 127.0.0.1:
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
 //  - ?passes hashes every frame up to the finale as vesk-pass-record does;
-//  - a live run with its music: passes advance, sound is made, Tab reaches the
-//    finale, Escape ends the show and the page says so.
+//  - a live run with its music, started at the finale (?start=finale): passes
+//    advance, sound is made, Tab reaches the finale, Escape ends the show and
+//    the page says so.
 // Usage: node browser.mjs --site DIR [--reference N=FILE.ppm ...] [--record FILE]
-//                         [--shots DIR] [--start-finale]
+//                         [--shots DIR]
 import fs from 'node:fs';
 import os from 'node:os';
 import { createRequire } from 'node:module';
@@ -16,13 +17,12 @@ import { serve } from '../../web/serve.mjs';
 const installed = process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
-const options = { site: null, references: [], record: null, shots: null, startFinale: false };
+const options = { site: null, references: [], record: null, shots: null };
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
   if (arg === '--site') options.site = process.argv[++i];
   else if (arg === '--shots') options.shots = process.argv[++i];
   else if (arg === '--record') options.record = process.argv[++i];
-  else if (arg === '--start-finale') options.startFinale = true;
   else if (arg === '--reference') {
     const [frame, file] = process.argv[++i].split('=');
     options.references.push({ frame: Number(frame), file });
@@ -177,7 +177,7 @@ async function testWholeShow(browser, base) {
 async function testLive(browser, base) {
   const problems = [];
   const page = await newPage(browser, problems);
-  await page.goto(options.startFinale ? `${base}?start=finale` : base);
+  await page.goto(`${base}?start=finale`);
   if (!await waitFor(page, 'the start screen never offered to start',
                      () => window.vesk.state === 'ready', 60000)) return;
   const startText = await page.$eval('#start-text', (e) => e.textContent);
@@ -186,7 +186,7 @@ async function testLive(browser, base) {
 
   await page.mouse.click(480, 360);
   if (!await waitFor(page, 'a click did not start the show',
-                     () => window.vesk.state === 'playing' && window.vesk.frames > 10, 60000)) return;
+                     () => window.vesk.state === 'playing' && window.vesk.frames > 10, 300000)) return;
   const before = await page.evaluate(() => window.vesk.frames);
   await sleep(2000);
   const after = await page.evaluate(() => window.vesk.frames);
@@ -199,7 +199,7 @@ async function testLive(browser, base) {
     ok(`the music plays (${audio.blocks} blocks, sum of magnitudes ${audio.sum.toFixed(1)})`);
   }
 
-  // The finale comes after the seven scenes (about 100 s) unless started there.
+  // The show before the finale runs unseen first.
   const deadline = Date.now() + 300000;
   let finale = false;
   while (!finale && Date.now() < deadline) {
