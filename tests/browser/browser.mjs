@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
 
 // puppeteer-core as browser.sh installed it (npm ci), beside the build.
-const installed = process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url));
+const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
 const options = { site: null, references: [], record: null, shots: null };

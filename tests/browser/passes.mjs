@@ -13,7 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
 
-const installed = process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url));
+const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
 const options = { site: 'build-web/site', native: 'build/vesk-pass-record', rounds: 3 };
