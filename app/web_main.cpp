@@ -66,7 +66,8 @@ extern "C" int vesk_play_frame(int frame) {
 }
 
 // The show recorded pass by pass (web/pass_record.h): milliseconds per pass
-// of each scene and a hash of every frame; empty when the show ended early.
+// of each scene, a hash of every frame and one of the music; empty when the
+// show ended early.
 extern "C" const char* vesk_pass_record() {
   static std::string report;
   CaptureClock clock(kRecordFps);
@@ -74,6 +75,6 @@ extern "C" const char* vesk_pass_record() {
   SilentMusic music;
   StderrDialogs dialogs;
   play(display, clock, music, dialogs);
-  report = display.complete() ? display.report() : std::string();
+  report = display.complete() ? display.report() + music_record(kMusicRecordSeconds) : std::string();
   return report.c_str();
 }

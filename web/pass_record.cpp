@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "base/frame_buffer.h"
+#include "base/music.h"
+#include "base/resources.h"
+#include "openmpt/module_player.h"
 #include "web/canvas.h"
 
 namespace vesk {
@@ -22,6 +26,22 @@ uint64_t frame_hash(const uint32_t* rgba, size_t count) {
   uint64_t hash = 0xCBF29CE484222325u;
   for (size_t i = 0; i < count; ++i) hash = (hash ^ rgba[i]) * 0x100000001B3u;
   return hash;
+}
+
+std::string music_record(int32_t seconds) {
+  ModulePlayer player;
+  if (!player.load(find_resource(kMusicResource))) return "music none\n";
+  std::vector<float> block(static_cast<size_t>(kMusicRate) * 2);
+  std::vector<uint32_t> words(block.size());
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (int32_t s = 0; s < seconds; ++s) {
+    player.render(block.data(), static_cast<size_t>(kMusicRate), 1.0f);
+    std::memcpy(words.data(), block.data(), block.size() * sizeof(float));
+    for (uint32_t w : words) hash = (hash ^ w) * 0x100000001B3u;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "music %d %016" PRIx64 "\n", seconds, hash);
+  return line;
 }
 
 PassRecord::PassRecord(CaptureClock& clock, void (*turn)())

@@ -1,8 +1,9 @@
 #pragma once
 // The show on the capture clock, recorded pass by pass: how long each pass
 // takes (with the present's conversion to the canvas's RGBA) and a hash of
-// each frame. The same code runs natively and in the browser, so one run of
-// each compares their speed scene by scene and their pictures frame by frame.
+// each frame; and a hash of the music. The same code runs natively and in the
+// browser, so one run of each compares their speed scene by scene, their
+// pictures frame by frame and their sound sample by sample.
 
 #include <array>
 #include <chrono>
@@ -27,6 +28,8 @@ inline constexpr int64_t kSampleHalfWidth = 60;  // passes on each side of the f
 inline constexpr int32_t kRecordFps = 60;
 // Frames 0 to this one are recorded; then the show is asked to stop.
 inline constexpr int64_t kLastRecordedFrame = kSceneSamples.back().frame + kSampleHalfWidth;
+// Seconds of music hashed: the intro and well into the song.
+inline constexpr int32_t kMusicRecordSeconds = 60;
 
 class PassRecord final : public OfflineDisplay {
  public:
@@ -59,5 +62,10 @@ class PassRecord final : public OfflineDisplay {
 
 // FNV-1a over the frame's RGBA pixels, a 32-bit word at a time.
 uint64_t frame_hash(const uint32_t* rgba, size_t count);
+
+// The module as the music engine renders its first `seconds`, in 32-bit words
+// as frame_hash takes them: "music SECONDS HEX", or "music none" when the
+// program has no module that loads.
+std::string music_record(int32_t seconds);
 
 }  // namespace vesk

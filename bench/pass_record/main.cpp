@@ -1,6 +1,7 @@
 // The show recorded pass by pass on this machine, as the page's ?passes
 // records it in the browser (web/pass_record.h): milliseconds per pass of
-// each scene and a hash of every frame. tests/browser/ compares the two.
+// each scene, a hash of every frame and one of the music. tests/browser/
+// compares the two.
 #include <cstdio>
 #include <memory>
 
@@ -23,5 +24,6 @@ int main() {
     return 1;
   }
   std::fputs(display.report().c_str(), stdout);
+  std::fputs(music_record(kMusicRecordSeconds).c_str(), stdout);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The show's page in headless chromium, served on 127.0.0.1:
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
-//  - ?passes hashes every frame up to the finale as vesk-pass-record does;
+//  - ?passes hashes every frame up to the finale, and the music's first
+//    minute, as vesk-pass-record does;
 //  - a live run with its music, started at the finale (?start=finale): passes
 //    advance, sound is made, Tab reaches the finale, Escape ends the show and
 //    the page says so.
@@ -168,6 +169,14 @@ async function testWholeShow(browser, base) {
       fail(`${differing} of ${native.length} frames differ from the native ones, the first is frame ${first}`);
     } else {
       ok(`all ${native.length} frames up to the finale hash alike in the browser and natively (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    }
+    const musicLine = (text) => text.split('\n').find((line) => line.startsWith('music ')) || 'none';
+    const nativeMusic = musicLine(fs.readFileSync(options.record, 'utf8'));
+    const browserMusic = musicLine(await page.evaluate(() => window.vesk.passRecord || ''));
+    if (nativeMusic.startsWith('music none') || nativeMusic !== browserMusic) {
+      fail(`the music renders differently: "${browserMusic}" in the browser, "${nativeMusic}" natively`);
+    } else {
+      ok(`the music's first ${nativeMusic.split(' ')[1]} s render to the same samples in the browser and natively`);
     }
   }
   for (const problem of problems) fail(`whole show: ${problem}`);
