@@ -32,6 +32,8 @@ target_link_options(vesk PRIVATE
   # The show's loops stay as they are: each present suspends the whole call
   # stack while the browser runs, and resumes it at the next pass.
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # libopenmpt never waits: its code is left as it is.
+  "-sASYNCIFY_REMOVE=['OpenMPT::*','openmpt::*','mpt::*']"
   # libopenmpt reports a bad module by an exception it catches itself.
   -sDISABLE_EXCEPTION_CATCHING=0
   -sENVIRONMENT=web -sFILESYSTEM=0
