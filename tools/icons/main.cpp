@@ -61,8 +61,7 @@ Rgba paint_master(const Typeface& face) {
   const double probe = 100 * kFine;
   const Field measured = face.render(U"V", probe, 0, 0, kLogoStretch);
   const double em = probe * letter_width * kFine / measured.width;
-  int baseline = 0;
-  const Field letter = face.render(U"V", em, 0, 0, kLogoStretch, false, 0, &baseline);
+  const Field letter = face.render(U"V", em, 0, 0, kLogoStretch);
   Field cover(kMaster * kFine, kMaster * kFine);
   const int left = (cover.width - letter.width) / 2;
   const int top = (cover.height - letter.height) / 2;
