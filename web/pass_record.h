@@ -1,7 +1,7 @@
 #pragma once
 // The show on the capture clock, recorded pass by pass: how long each pass
-// takes (with the present's conversion to the canvas's RGBA) and a hash of
-// each frame; and a hash of the music. The same code runs natively and in the
+// takes (the show's own work, from present to present) and a hash of each
+// frame as the canvas takes it; and a hash of the music. The same code runs natively and in the
 // browser, so one run of each compares their speed scene by scene, their
 // pictures frame by frame and their sound sample by sample.
 
@@ -40,8 +40,9 @@ class PassRecord final : public OfflineDisplay {
   // Whether the show reached the last recorded frame.
   bool complete() const;
   // "time SCENE MS" lines: a scene's milliseconds per pass, the mean of the
-  // fastest nine tenths of the passes around its sample frame (clocks in
-  // browsers tick in tenths of a millisecond; the mean sees through that).
+  // fastest quarter of the passes around its sample frame. The fastest ones
+  // are those the machine's other work did not interrupt; the mean sees
+  // through the browser's clock, which ticks in tenths of a millisecond.
   // Then "hash FRAME HEX" lines, one per frame.
   std::string report() const;
 

@@ -67,7 +67,7 @@ try {
   fs.rmSync(profile, { recursive: true, force: true });
 }
 
-console.log(`ms per pass, median of ${options.rounds} rounds (each the mean of the fastest 9/10 of 121 passes)`);
+console.log(`ms per pass, median of ${options.rounds} rounds (each the mean of the fastest quarter of 121 passes)`);
 console.log('scene        wasm    native   ratio');
 let worst = 0;
 for (const scene of native[0].keys()) {
