@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "capture/capture_display.h"
 #include "window/pixel_format.h"
 
 namespace vesk {
@@ -13,6 +16,34 @@ namespace {
 struct Failure {
   std::string message;
 };
+
+std::string escaped(const std::string& text, size_t longest) {
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::string piece;
+    switch (c) {
+      case '\n': piece = "\\n"; break;
+      case '\t': piece = "\\t"; break;
+      case '\r': piece = "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          piece = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        } else {
+          piece = static_cast<char>(c);
+        }
+    }
+    if (out.size() + piece.size() > longest) {
+      // Never cut inside a UTF-8 character.
+      while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+      if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+      return out + "...";
+    }
+    out += piece;
+  }
+  return out;
+}
 
 bool parse_integer(const std::string& text, int64_t low, int64_t high, int64_t& value) {
   if (text.empty() || text.size() > 18) return false;
@@ -28,7 +59,7 @@ int64_t integer_option(const std::string& option, const std::string& text, int64
   int64_t value = 0;
   if (!parse_integer(text, low, high, value)) {
     throw Failure{option + " needs a whole number from " + std::to_string(low) + " to " +
-                  std::to_string(high) + ", not '" + text + "'"};
+                  std::to_string(high) + ", not " + quoted_value(text)};
   }
   return value;
 }
@@ -42,7 +73,7 @@ double seconds_option(const std::string& text) {
                                        text[0] == '.');
   if (!plain || end != begin + text.size() || errno != 0 || !std::isfinite(value) ||
       value <= 0 || value > 1e7) {
-    throw Failure{"--seconds needs a number of seconds above 0, not '" + text + "'"};
+    throw Failure{"--seconds needs a number of seconds above 0, not " + quoted_value(text)};
   }
   return value;
 }
@@ -53,10 +84,10 @@ void frames_option(const std::string& text, Options& options) {
   const int64_t most = 999999999;
   if (dash == std::string::npos || !parse_integer(text.substr(0, dash), 0, most, first) ||
       !parse_integer(text.substr(dash + 1), 0, most, last)) {
-    throw Failure{"--frames needs two frame numbers A-B, not '" + text + "'"};
+    throw Failure{"--frames needs two frame numbers A-B, not " + quoted_value(text)};
   }
   if (last < first) {
-    throw Failure{"--frames " + text + " ends before it starts"};
+    throw Failure{"--frames " + quoted_value(text) + " ends before it starts"};
   }
   options.first_frame = first;
   options.last_frame = last;
@@ -70,11 +101,11 @@ void press_option(const std::string& text, Options& options) {
     const size_t colon = item.find(':');
     int64_t frame = 0;
     if (colon == std::string::npos || !parse_integer(item.substr(0, colon), 0, 999999999, frame)) {
-      throw Failure{"--press needs FRAME:KEY items separated by commas, not '" + item + "'"};
+      throw Failure{"--press needs FRAME:KEY items separated by commas, not " + quoted_value(item)};
     }
     const std::string name = item.substr(colon + 1);
     const KeyCode code = key_code_named(name);
-    if (code == 0) throw Failure{"--press: no key is called '" + name + "'"};
+    if (code == 0) throw Failure{"--press: no key is called " + quoted_value(name)};
     options.presses.push_back({frame, code});
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -82,6 +113,12 @@ void press_option(const std::string& text, Options& options) {
 }
 
 }  // namespace
+
+std::string quoted_value(const std::string& value, size_t longest) {
+  return "'" + escaped(value, longest) + "'";
+}
+
+std::string one_line(const std::string& text, size_t longest) { return escaped(text, longest); }
 
 KeyCode key_code_named(const std::string& name) {
   std::string lower;
@@ -153,7 +190,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (options.format < 0) {
           std::string names;
           for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
-          throw Failure{"--format needs one of" + names + ", not '" + name + "'"};
+          throw Failure{"--format needs one of" + names + ", not " + quoted_value(name)};
         }
       } else if (option == "--capture") {
         options.capture = value();
@@ -164,15 +201,29 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         options.seconds = seconds_option(value());
       } else if (option == "--press") {
         press_option(value(), options);
+      } else if (option == "--overwrite") {
+        no_value();
+        options.overwrite = true;
       } else {
-        throw Failure{"unknown option '" + arguments[i] + "'"};
+        throw Failure{"unknown option " + quoted_value(arguments[i])};
       }
     }
     if (!options.capture) {
       if (options.first_frame) throw Failure{"--frames needs --capture"};
       if (options.seconds) throw Failure{"--seconds needs --capture"};
       if (!options.presses.empty()) throw Failure{"--press needs --capture"};
+      if (options.overwrite) throw Failure{"--overwrite needs --capture"};
     } else {
+      // A name with an extension is taken for a file: one that is no video
+      // is most likely a mistake, unless it names a folder that exists.
+      const std::filesystem::path path(*options.capture);
+      std::error_code error;
+      if (!path.extension().empty() && !is_video_path(path) &&
+          !std::filesystem::is_directory(path, error)) {
+        throw Failure{"--capture " + quoted_value(*options.capture) +
+                      " is no video type (.mp4, .mkv, .webm, .mov) and no existing folder;"
+                      " a new folder's name needs no extension (or ends in /)"};
+      }
       if (options.window) throw Failure{"--window and --capture do not go together"};
       if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
@@ -220,6 +271,8 @@ Plays the show full screen with sound; Escape ends it.
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10
+  --overwrite          with --capture: replace an earlier capture at PATH (its
+                       frame-*.png and music.wav, or the video file)
   --help               this text
   --version            the version
 

@@ -21,6 +21,7 @@ struct Options {
   std::optional<int64_t> last_frame;
   std::optional<double> seconds;
   std::vector<ScheduledKey> presses;
+  bool overwrite = false;  // an earlier capture at the path may be replaced
 };
 
 struct CommandLine {
@@ -31,6 +32,13 @@ struct CommandLine {
 };
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// A value from outside, fit for a one-line message: in single quotes, control
+// characters escaped (\n, \t, \x1b, ...), cut with "..." past `longest`
+// characters.
+std::string quoted_value(const std::string& value, size_t longest = 60);
+// A whole message on one line: control characters escaped, cut past `longest`.
+std::string one_line(const std::string& text, size_t longest = 500);
 
 // The key code for a --press key name, or 0 when there is no such key.
 KeyCode key_code_named(const std::string& name);

@@ -71,6 +71,8 @@ RowConverter converter_for(Uint32 sdl_format) {
   return choose(SDL_BYTESPERPIXEL(sdl_format) * 8, red, green, blue);
 }
 
+void quit_sdl() { SDL_Quit(); }
+
 int32_t SdlDisplay::fail(const char* what) {
   failure_ = std::string(what) + ": " + SDL_GetError();
   return 0;
@@ -81,6 +83,8 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   height_ = height;
   failure_.clear();
   if (!video_) {
+    // Signals are the program's to handle: they ask the show to end.
+    if (settings_.stop_signal != nullptr) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
     video_ = true;
   }
@@ -156,6 +160,9 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
 }
 
 void SdlDisplay::take_events() {
+  if (settings_.stop_signal != nullptr && settings_.stop_signal->load(std::memory_order_relaxed) != 0) {
+    request_stop();
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -166,8 +173,9 @@ void SdlDisplay::take_events() {
         }
         break;
       case SDL_QUIT:
-        // Closing the window asks the show to end, as Escape does.
-        key_ring_.put(kKeyEscape);
+        // Closing the window asks the show to end; it is no key, so the
+        // finale takes it even during its fade-in.
+        request_stop();
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) active_ = false;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,13 @@ struct WindowSettings {
   int32_t scale = 0;  // window size in multiples of 640 x 480; 0 = the largest that fits
   int32_t fps = 60;   // presents per second; 0 = as fast as the machine goes
   int32_t format = -1;  // the texture's format: an index in kPixelFormats, -1 = the renderer's
+  // Set from outside (by a signal handler) to ask the show to end; SDL's own
+  // signal handlers are left out when it is given.
+  const std::atomic<int>* stop_signal = nullptr;
 };
+
+// Shuts SDL down once everything made with it is gone: the last call.
+void quit_sdl();
 
 // The SDL pixel format of one of the eight formats.
 Uint32 sdl_pixel_format(int32_t format_index);
