@@ -136,8 +136,6 @@ int32_t play_capture(const Options& options) {
   if (settings.end_frame < 0) {
     // No end given: the show ends as a viewer would end it, with Escape once
     // the credits have gone round once.
-    const Finale& finale = scenes->finale;
-    settings.ending = [&finale] { return finale.rounds() > 0; };
     settings.expected_end = [&expected_end](int64_t frame) { return expected_end(frame); };
   }
   if (const char* timeout = std::getenv("VESK_ENCODER_TIMEOUT")) {
@@ -150,6 +148,10 @@ int32_t play_capture(const Options& options) {
   } catch (const CaptureError& error) {
     say(error.what());
     return 1;
+  }
+  if (settings.end_frame < 0) {
+    const Finale& finale = scenes->finale;
+    display->press_escape_once([&finale] { return finale.rounds() > 0; });
   }
   StderrDialogs dialogs;
   auto show = std::make_unique<Show>(Platform{*display, clock, *music, dialogs});

@@ -306,14 +306,6 @@ void CaptureDisplay::finish() { output_->finish(); }
 
 void CaptureDisplay::discard() { output_->discard(); }
 
-int32_t CaptureDisplay::present(const uint32_t* pixels) {
-  if (!ending_sent_ && settings_.ending && settings_.ending()) {
-    ending_sent_ = true;
-    key_ring_.put(kKeyEscape);
-  }
-  return OfflineDisplay::present(pixels);
-}
-
 void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   // The sound that plays while frame n is shown, up to where frame n + 1
   // begins; rendered for every frame so that the music keeps its place.

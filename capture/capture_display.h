@@ -40,9 +40,6 @@ struct CaptureSettings {
   // A signal number set from outside (by a signal handler): the capture ends
   // at the frame being made.
   const std::atomic<int>* stop_signal = nullptr;
-  // Once this holds, Escape arrives as if pressed (once, in that present):
-  // how a capture without an end lets the show end as a viewer would.
-  std::function<bool()> ending;
   // The frame the run is expected to end after, given the frame just made,
   // for the progress line; < 0 when unknown. Used when end_frame < 0.
   std::function<int64_t(int64_t)> expected_end;
@@ -83,8 +80,6 @@ class CaptureDisplay final : public OfflineDisplay {
   CaptureDisplay(CaptureClock& clock, CaptureSettings settings);
   ~CaptureDisplay() override;
 
-  int32_t present(const uint32_t* pixels) override;
-
   // Completes the files after the run; throws CaptureError when that fails.
   void finish();
   // Removes what the capture made: for a run that wrote no frame.
@@ -111,7 +106,6 @@ class CaptureDisplay final : public OfflineDisplay {
   int64_t written_ = 0;
   int64_t first_written_ = -1;
   int64_t last_written_ = -1;
-  bool ending_sent_ = false;
   bool terminal_ = false;
   bool progress_shown_ = false;
   double started_ = 0.0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "window/lost_window.h"
+
 namespace vesk {
 
 KeyCode key_code_for(const SDL_Keysym& key) {
@@ -152,6 +154,7 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
     return fail("unknown pixel format");
   }
 
+  watch_for_lost_window(window_);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_DisableScreenSaver();
   active_ = true;
@@ -163,6 +166,8 @@ void SdlDisplay::take_events() {
   if (settings_.stop_signal != nullptr && settings_.stop_signal->load(std::memory_order_relaxed) != 0) {
     request_stop();
   }
+  // A window destroyed from outside ends the show as closing it does.
+  if (window_lost()) request_stop();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -192,7 +197,7 @@ void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::C
 int32_t SdlDisplay::present(const uint32_t* pixels) {
   if (convert_ == nullptr) return 0;  // not open
   take_events();
-  if (!active_) {
+  if (!active_ || window_lost()) {
     SDL_Delay(1);
     keep_pace();
     return 1;
@@ -212,7 +217,10 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
 void SdlDisplay::close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    settle_window_errors();
+  }
   texture_ = nullptr;
   convert_ = nullptr;
   renderer_ = nullptr;
