@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vesk {
 namespace {
 
@@ -86,6 +88,65 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
     EXPECT_FALSE(c.error.empty()) << joined;
     EXPECT_EQ(c.error.find('\n'), std::string::npos) << joined;
   }
+}
+
+TEST(CommandLine, OverwriteGoesWithACapture) {
+  EXPECT_FALSE(parse({"--capture", "d"}).options.overwrite);
+  EXPECT_TRUE(parse({"--capture", "d", "--overwrite"}).options.overwrite);
+  EXPECT_EQ(parse({"--overwrite"}).action, CommandLine::Action::error);
+  EXPECT_EQ(parse({"--capture", "d", "--overwrite=yes"}).action, CommandLine::Action::error);
+}
+
+TEST(CommandLine, CapturePathsWithAnExtensionAreVideosOrExistingFolders) {
+  const std::string folder = ::testing::TempDir() + "vesk-options.d";
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string path;
+    bool accepted;
+  } cases[] = {
+      {"show.mp4", true},  {"show.MKV", true},   {"a/show.webm", true}, {"show.mov", true},
+      {"frames", true},    {"new.d/", true},     {".hidden", true},     {folder, true},
+      {"show.avi", false}, {"show.png", false},  {"x/run.1", false},    {"show.mp4.part", false},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse({"--capture", c.path});
+    EXPECT_EQ(line.action == CommandLine::Action::play, c.accepted) << c.path << ": " << line.error;
+    if (!c.accepted) {
+      // The message names every accepted type.
+      for (const char* type : {".mp4", ".mkv", ".webm", ".mov"}) {
+        EXPECT_NE(line.error.find(type), std::string::npos) << line.error;
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(CommandLine, MessagesShowArgumentsOnOneShortLine) {
+  const std::string long_value(100000, '7');
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shown;  // what the message must hold
+  } cases[] = {
+      {{"--fps", "6\n0"}, "'6\\n0'"},
+      {{"--fps", "\x1b[2J"}, "'\\x1b[2J'"},
+      {{"--bogus\tx"}, "'--bogus\\tx'"},
+      {{"--capture", "d", "--press", "1:\r"}, "'\\r'"},
+      {{"--fps", long_value}, "'" + std::string(60, '7') + "...'"},
+      {{"--format", "r\xc3\xa9" + std::string(70, 'x')}, "'r\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::error);
+    EXPECT_NE(line.error.find(c.shown), std::string::npos) << line.error;
+    EXPECT_LT(line.error.size(), 200u) << line.error;
+    for (char ch : line.error) {
+      EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line.error;
+    }
+  }
+  // A cut never splits a character of several bytes.
+  EXPECT_EQ(quoted_value(std::string(59, 'a') + "\xc3\xa9" "b"), "'" + std::string(59, 'a') + "...'");
+  EXPECT_EQ(quoted_value("short"), "'short'");
+  EXPECT_EQ(one_line("two\nlines"), "two\\nlines");
 }
 
 TEST(CommandLine, CaptureEndFrame) {
