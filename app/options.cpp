@@ -263,9 +263,11 @@ Plays the show full screen with sound; Escape ends it.
   --silent             no sound device and no music: the show runs muted
   --capture PATH       render the show offline, with no window and no sound
                        device: PATH ending in .mp4, .mkv, .webm or .mov is one
-                       video with the music (made by ffmpeg); any other PATH
-                       is a folder that gets frame-00000.png, frame-00001.png,
-                       ... and the music as music.wav
+                       video with the music (made by ffmpeg); a PATH without
+                       an extension, or an existing folder, is a folder that
+                       gets frame-00000.png, frame-00001.png, ... and the
+                       music as music.wav. Without --seconds or --frames the
+                       capture ends after the credits' first round
   --frames A-B         with --capture: write only frames A..B, then end
   --seconds S          with --capture: end after S seconds of show time
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
@@ -277,10 +279,15 @@ Plays the show full screen with sound; Escape ends it.
   --version            the version
 
 Keys: Escape ends the show (in the finale it fades out first); Tab changes
-the finale floor's direction.
-Exit status: 0 after the show, 1 when a capture cannot write its output,
-2 for a bad command line, 255 when the display cannot be opened or the music
-cannot be prepared (try --silent on a machine without sound).
+the finale floor's direction. Closing the window, SIGINT and SIGTERM ask the
+show to end (in the finale after its first 3 s, with its fade); SIGINT and
+SIGTERM end a capture at the frame being made, with complete files; a
+second one ends the program at once.
+Exit status: 0 after the show, 1 when a capture cannot write its output or
+its encoder fails, or no frame to write ever comes, 2 for a bad command line
+or an earlier capture without --overwrite, 130 or 143 after SIGINT or
+SIGTERM, 255 when the display cannot be opened or the music cannot be
+prepared (try --silent on a machine without sound).
 )";
 }
 

@@ -74,9 +74,9 @@ class ExpectedEnd {
     // A line: laid out, 4 s falling, 40 dissolving passes, two to move on.
     int64_t per_line = 4 * static_cast<int64_t>(fps_) + 43;
     if (second_ >= 0) per_line = second_ - first_;
-    // Loading (about 6 s), seven scenes of 13 s, the finale's 3 s fade-in.
+    // Loading (about 10 s), seven scenes of 13 s, the finale's 3 s fade-in.
     const int64_t line_one =
-        first_ >= 0 ? first_ : static_cast<int64_t>(100 * fps_) + 1 + per_line;
+        first_ >= 0 ? first_ : static_cast<int64_t>(104 * fps_) + 1 + per_line;
     return line_one + (kCreditsEntries - 1) * per_line + 1 + 3 * static_cast<int64_t>(fps_);
   }
 
@@ -159,13 +159,17 @@ int32_t play_capture(const Options& options) {
   try {
     int32_t status = kExitSuccess;
     int interrupted = 0;
+    int64_t last = -1;  // the last frame made
     try {
       status = run_show(*show, *scenes);
+      last = display->frames() - 1;
     } catch (const CaptureComplete&) {
       shut_down(*show);
+      last = display->frames() - 1;
     } catch (const CaptureInterrupted& stop) {
       shut_down(*show);
       interrupted = stop.signal;
+      last = stop.frame;
     }
     if (status != kExitSuccess) {
       display->end_progress_line();
@@ -175,7 +179,6 @@ int32_t play_capture(const Options& options) {
     if (display->frames_written() == 0) {
       display->discard();
       display->end_progress_line();
-      const int64_t last = display->frames() - 1;
       if (interrupted != 0) {
         say("stopped by " + std::string(signal_name(interrupted)) + " at frame " +
             std::to_string(last) + ", before frame " + std::to_string(options.first_frame.value_or(0)) +

@@ -157,7 +157,7 @@ class FolderOutput final : public CaptureOutput {
   }
 
  private:
-  // Two encoders per core keep every core busy while the show computes.
+  // One encoder per core: beside them the show's own thread is light.
   static size_t worker_count() {
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   }
