@@ -128,6 +128,9 @@ class FolderOutput final : public CaptureOutput {
              const std::vector<int16_t>& sound) override {
     FrameSlots::Slot* slot = slots_.acquire();
     if (slot == nullptr) throw CaptureError(failure());
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) != slot->pixels.size()) {
+      throw CaptureError("the picture changed its size");
+    }
     slot->frame = n;
     std::copy(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
               slot->pixels.begin());
