@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,12 @@ class CaptureDisplay final : public OfflineDisplay {
 
   // Completes the files after the run; throws CaptureError when that fails.
   void finish();
+  // Writes nothing before the first frame for which `reached` holds (asked in
+  // the present of each frame until it does); the frames keep their numbers.
+  void write_from_when(std::function<bool()> reached) {
+    reached_ = std::move(reached);
+    at_start_ = false;
+  }
   int64_t frames_written() const { return written_; }
 
  protected:
@@ -70,6 +77,8 @@ class CaptureDisplay final : public OfflineDisplay {
   std::unique_ptr<CaptureOutput> output_;
   std::vector<int16_t> sound_;
   int64_t written_ = 0;
+  std::function<bool()> reached_;
+  bool at_start_ = true;  // past the start point, or without one
   bool terminal_ = false;
   double started_ = 0.0;
   double last_report_ = -1.0;
