@@ -278,8 +278,8 @@ Plays the show full screen with sound; Escape ends it.
   --smooth             linear filtering when the picture is scaled by a
                        fraction (default: nearest, every pixel a block)
   --integer            whole-number scales only, with a larger border
-  --show-fps           passes per second and the time a pass takes, in the
-                       window's title
+  --show-fps           passes per second and the processor time a pass takes,
+                       in the window's title
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
                        tunnel, rotozoom, finale) or a show time in seconds;
                        the show before it is computed unseen and unheard.

@@ -1,8 +1,25 @@
 #include "window/player.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace vesk {
+
+namespace {
+
+// Processor seconds the calling thread has used; where a system cannot tell
+// the thread's, the whole program's.
+double thread_seconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+#endif
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+}  // namespace
 
 PlayerKey player_key_for(const SDL_Keysym& key) {
   const bool alt = (key.mod & KMOD_ALT) != 0;
@@ -138,26 +155,25 @@ bool Player::take_redraw() {
   return wanted;
 }
 
-void Player::count_pass(Time now, std::chrono::steady_clock::duration waited) {
+void Player::count_pass() {
   if (!show_fps_ || window_ == nullptr) return;
+  const Time now = std::chrono::steady_clock::now();
+  const double busy = thread_seconds();
   if (counting_since_ == Time{}) {
     counting_since_ = now;
-    last_pass_ = now;
+    busy_since_ = busy;
     passes_ = 0;
-    busy_ = {};
     return;
   }
-  busy_ += (now - last_pass_) - waited;
-  last_pass_ = now;
   ++passes_;
   const std::chrono::duration<double> elapsed = now - counting_since_;
   if (elapsed.count() < 1.0) return;
-  const double busy_ms = std::chrono::duration<double, std::milli>(busy_).count() / passes_;
   std::snprintf(rate_, sizeof rate_, "%.0f passes/s, %.1f ms a pass, %s",
-                passes_ / elapsed.count(), busy_ms, path_.c_str());
+                passes_ / elapsed.count(), (busy - busy_since_) * 1000.0 / passes_,
+                path_.c_str());
   counting_since_ = now;
+  busy_since_ = busy;
   passes_ = 0;
-  busy_ = {};
   show_title();
 }
 

@@ -57,9 +57,11 @@ class Player {
   // True once after something covered or resized the window while paused.
   bool take_redraw();
 
-  // A pass ended at `now` after waiting `waited` for its turn; once a second
-  // the title shows the passes per second and the time a pass took.
-  void count_pass(Time now, std::chrono::steady_clock::duration waited);
+  // A pass was shown; once a second the title shows the passes per second
+  // and the processor time a pass took on the show's thread (drawing,
+  // conversion, upload, handing over to the screen; waiting for the pace or
+  // the vertical blank costs none).
+  void count_pass();
 
  private:
   void show_title();
@@ -75,9 +77,8 @@ class Player {
 
   bool show_fps_ = false;
   Time counting_since_{};
-  Time last_pass_{};
+  double busy_since_ = 0.0;  // the thread's processor seconds then
   int32_t passes_ = 0;
-  std::chrono::steady_clock::duration busy_{0};
   char rate_[96] = "";  // "60 passes/s, 3.1 ms a pass, ..." or empty
 };
 

@@ -193,13 +193,7 @@ void SdlDisplay::take_events() {
   }
 }
 
-Pacer::Clock::duration SdlDisplay::keep_pace() {
-  const Pacer::Clock::time_point now = Pacer::Clock::now();
-  const Pacer::Clock::time_point due = pacer_.due(now);
-  if (due <= now) return {};
-  std::this_thread::sleep_until(due);
-  return due - now;
-}
+void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
 void SdlDisplay::show_again() {
   SDL_RenderClear(renderer_);
@@ -235,9 +229,9 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
   SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  const Pacer::Clock::duration waited = keep_pace();
+  keep_pace();
   SDL_RenderPresent(renderer_);
-  player_.count_pass(Pacer::Clock::now(), waited);
+  player_.count_pass();
   // A pause holds this frame on screen.
   if (player_.pause_wanted()) hold();
   return 1;

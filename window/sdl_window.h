@@ -64,8 +64,7 @@ class SdlDisplay final : public Display {
  private:
   int32_t fail(const char* what);
   void take_events();
-  // Waits for the present's turn; how long it waited.
-  Pacer::Clock::duration keep_pace();
+  void keep_pace();
   // Shows the picture already uploaded once more, for a window that was
   // covered or resized while the show held still.
   void show_again();
