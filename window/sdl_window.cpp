@@ -4,7 +4,27 @@
 #include <cstring>
 #include <thread>
 
+#include "base/images.h"
+#include "base/resources.h"
+
 namespace vesk {
+
+namespace {
+
+// The logo's letter on the title bar and in the task switcher; a window
+// without it is still a window, so a failure here is not one.
+void set_icon(SDL_Window* window) {
+  DecodedImage icon = decode_png(find_resource(kIconResource));
+  if (icon.width == 0) return;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                         icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
 
 KeyCode key_code_for(const SDL_Keysym& key) {
   if (key.mod & KMOD_ALT) return 0;
@@ -125,6 +145,7 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   }
   window_ = SDL_CreateWindow(name, x, y, window_width, window_height, flags);
   if (window_ == nullptr) return fail("cannot create the window");
+  set_icon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) return fail("cannot create a renderer");
   if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
