@@ -209,5 +209,84 @@ TEST_F(PlayerWindow, OnlyAWindowOutOfSightIsInactive) {
   EXPECT_EQ(ring(), (std::vector<KeyCode>{'a'}));
 }
 
+// The picture as the renderer draws it into a window of the given size,
+// through SDL's software renderer on the dummy driver.
+std::vector<uint32_t> drawn(Scaling scaling, int w, int h, const FrameBuffer& frame) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  WindowSettings settings;
+  settings.fullscreen = false;
+  settings.scale = 1;
+  settings.fps = 0;
+  settings.scaling = scaling;
+  SdlDisplay display(settings);
+  EXPECT_EQ(display.open("Vesk", kScreenWidth, kScreenHeight), 1) << display.failure();
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  SDL_SetWindowSize(window, w, h);
+  display.present(frame.data());
+  SDL_Renderer* renderer = SDL_GetRenderer(window);
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+  EXPECT_EQ(out_w, w);
+  EXPECT_EQ(out_h, h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  // The logical size maps reading as drawing: read through the full viewport.
+  SDL_RenderSetLogicalSize(renderer, 0, 0);
+  SDL_RenderSetViewport(renderer, nullptr);
+  SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), w * 4);
+  display.close();
+  unsetenv("SDL_VIDEODRIVER");
+  return pixels;
+}
+
+TEST(PlayerScaling, LetterboxedNearestSmoothOrWholeNumbers) {
+  // Black and white columns: sampled by nearest, only those two come out.
+  auto frame = std::make_unique<FrameBuffer>();
+  for (int32_t i = 0; i < kScreenPixels; ++i) frame->pixels[i] = (i % 2) != 0 ? 0xFFFFFF : 0;
+  auto greys = [](const std::vector<uint32_t>& p, int w, int x0, int x1, int y0, int y1) {
+    int32_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t v = p[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+        if (v != 0 && v != 0xFFFFFF) ++count;
+      }
+    }
+    return count;
+  };
+  auto black = [&](const std::vector<uint32_t>& p, int w, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        if ((p[static_cast<size_t>(y) * w + x] & 0xFFFFFF) != 0) return false;
+      }
+    }
+    return true;
+  };
+  // 1100 x 750: the picture 1.5625 times (1000 x 750) with 50-pixel borders.
+  const std::vector<uint32_t> nearest = drawn(Scaling::nearest, 1100, 750, *frame);
+  EXPECT_TRUE(black(nearest, 1100, 0, 50, 0, 750));
+  EXPECT_TRUE(black(nearest, 1100, 1050, 1100, 0, 750));
+  EXPECT_FALSE(black(nearest, 1100, 50, 54, 0, 750));
+  EXPECT_FALSE(black(nearest, 1100, 1048, 1050, 0, 750));
+  EXPECT_EQ(greys(nearest, 1100, 0, 1100, 0, 750), 0);
+
+  const std::vector<uint32_t> smooth = drawn(Scaling::smooth, 1100, 750, *frame);
+  EXPECT_TRUE(black(smooth, 1100, 0, 50, 0, 750));
+  EXPECT_TRUE(black(smooth, 1100, 1050, 1100, 0, 750));
+  EXPECT_GT(greys(smooth, 1100, 50, 1050, 0, 750), 100000);
+
+  // Whole numbers only: once, 640 x 480 in the middle, the picture itself.
+  const std::vector<uint32_t> integer = drawn(Scaling::integer, 1100, 750, *frame);
+  EXPECT_TRUE(black(integer, 1100, 0, 230, 0, 750));
+  EXPECT_TRUE(black(integer, 1100, 870, 1100, 0, 750));
+  EXPECT_TRUE(black(integer, 1100, 0, 1100, 0, 135));
+  EXPECT_TRUE(black(integer, 1100, 0, 1100, 615, 750));
+  for (int y = 0; y < kScreenHeight; y += 7) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      ASSERT_EQ(integer[static_cast<size_t>(y + 135) * 1100 + x + 230] & 0xFFFFFF,
+                frame->pixels[y * kScreenWidth + x])
+          << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk
