@@ -34,6 +34,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$vesk" >/dev/null 2>"$work/e
 status=$?
 [ "$status" -eq 255 ] || fail "without a display the status was $status, not 255"
 grep -q "display" "$work/err" || fail "without a display nothing said why"
+# The same when the window is first opened at a start point.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$vesk" --start title --silent >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 255 ] || fail "--start without a display: status $status, not 255"
+grep -q "display" "$work/err" || fail "--start without a display: nothing said why"
 
 # A capture folder that cannot be made or written: status 1.
 touch "$work/file"
