@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "capture/capture_display.h"
+#include "timeline/timeline.h"
 #include "window/pixel_format.h"
 
 namespace vesk {
@@ -64,18 +65,48 @@ int64_t integer_option(const std::string& option, const std::string& text, int64
   return value;
 }
 
-double seconds_option(const std::string& text) {
+// A plain decimal number of seconds, 0 to 10 million.
+bool parse_seconds(const std::string& text, double& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
-  const double value = std::strtod(begin, &end);
+  value = std::strtod(begin, &end);
   const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
                                        text[0] == '.');
-  if (!plain || end != begin + text.size() || errno != 0 || !std::isfinite(value) ||
-      value <= 0 || value > 1e7) {
+  return plain && end == begin + text.size() && errno == 0 && std::isfinite(value) &&
+         value <= 1e7;
+}
+
+double seconds_option(const std::string& text) {
+  double value = 0.0;
+  if (!parse_seconds(text, value) || value <= 0) {
     throw Failure{"--seconds needs a number of seconds above 0, not " + quoted_value(text)};
   }
   return value;
+}
+
+// The scene names --start accepts: the timeline's loops after the loading
+// screen, which is the show's own beginning.
+std::string start_scene_names() {
+  std::string names;
+  for (size_t i = 1; i < kSceneNames.size(); ++i) {
+    names += (i > 1 ? ", " : "") + std::string(kSceneNames[i]);
+  }
+  return names;
+}
+
+StartAt start_option(const std::string& text) {
+  StartAt start;
+  const int32_t scene = scene_number_named(text);
+  if (scene >= 1) {
+    start.scene = scene;
+    return start;
+  }
+  if (!parse_seconds(text, start.seconds)) {
+    throw Failure{"--start needs a scene (" + start_scene_names() +
+                  ") or a show time in seconds, not " + quoted_value(text)};
+  }
+  return start;
 }
 
 void frames_option(const std::string& text, Options& options) {
@@ -148,7 +179,7 @@ KeyCode key_code_named(const std::string& name) {
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine result;
   Options& options = result.options;
-  bool scale_given = false, fps_given = false;
+  bool scale_given = false, fps_given = false, window_given = false;
   try {
     for (size_t i = 0; i < arguments.size(); ++i) {
       std::string option = arguments[i];
@@ -175,6 +206,25 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       } else if (option == "--window") {
         no_value();
         options.window = true;
+        window_given = true;
+      } else if (option == "--fullscreen") {
+        no_value();
+        options.window = false;
+        window_given = true;
+      } else if (option == "--vsync" || option == "--no-vsync") {
+        no_value();
+        options.vsync = option == "--vsync";
+      } else if (option == "--smooth") {
+        no_value();
+        options.smooth = true;
+      } else if (option == "--integer") {
+        no_value();
+        options.integer = true;
+      } else if (option == "--show-fps") {
+        no_value();
+        options.show_fps = true;
+      } else if (option == "--start") {
+        options.start = start_option(value());
       } else if (option == "--silent") {
         no_value();
         options.silent = true;
@@ -224,12 +274,25 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                       " is no video type (.mp4, .mkv, .webm, .mov) and no existing folder;"
                       " a new folder's name needs no extension (or ends in /)"};
       }
-      if (options.window) throw Failure{"--window and --capture do not go together"};
+      if (window_given) {
+        throw Failure{std::string(options.window ? "--window" : "--fullscreen") +
+                      " and --capture do not go together"};
+      }
+      if (options.vsync) {
+        throw Failure{std::string(*options.vsync ? "--vsync" : "--no-vsync") +
+                      " and --capture do not go together"};
+      }
+      if (options.smooth) throw Failure{"--smooth and --capture do not go together"};
+      if (options.integer) throw Failure{"--integer and --capture do not go together"};
+      if (options.show_fps) throw Failure{"--show-fps and --capture do not go together"};
       if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
     }
     if (scale_given && !options.window && !options.capture) {
       throw Failure{"--scale needs --window or --capture"};
+    }
+    if (options.smooth && options.integer) {
+      throw Failure{"--smooth and --integer do not go together"};
     }
   } catch (const Failure& failure) {
     if (result.action == CommandLine::Action::help) return result;
@@ -251,13 +314,28 @@ int64_t capture_end_frame(const Options& options) {
   return end;
 }
 
+bool vsync_wanted(const Options& options) { return options.vsync.value_or(options.fps > 0); }
+
 const char* help_text() {
   return R"(Usage: vesk [OPTION]...
 Plays the show full screen with sound; Escape ends it.
 
+  --fullscreen         full screen on the desktop's own mode (the default)
   --window             a window instead of full screen
   --scale N            window or capture size N x (640 x 480), N = 1..8
   --fps N              passes per second, default 60; 0 = as fast as possible
+  --vsync, --no-vsync  whether presents wait for the screen's vertical blank
+                       (default: --vsync, or --no-vsync with --fps 0)
+  --smooth             linear filtering when the picture is scaled by a
+                       fraction (default: nearest, every pixel a block)
+  --integer            whole-number scales only, with a larger border
+  --show-fps           passes per second and the processor time a pass takes,
+                       in the window's title
+  --start WHERE        play from a scene (title, bump, rings, ball, waves,
+                       tunnel, rotozoom, finale) or a show time in seconds;
+                       the show before it is computed unseen and unheard.
+                       With --capture: write only the frames from there on
+                       (numbered as in the whole show)
   --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
                        rgb565 bgr565 rgb555 bgr555 (default: the renderer's)
   --silent             no sound device and no music: the show runs muted
@@ -278,10 +356,12 @@ Plays the show full screen with sound; Escape ends it.
   --help               this text
   --version            the version
 
-Keys: Escape ends the show (in the finale it fades out first); Tab changes
-the finale floor's direction. Closing the window, SIGINT and SIGTERM ask the
-show to end (in the finale after its first 3 s, with its fade); SIGINT and
-SIGTERM end a capture at the frame being made, with complete files; a
+Keys: Escape ends the show (in the finale it fades out first, but not in its
+first three seconds); Tab changes the finale floor's direction; Q ends the
+show as Escape does; Space or P pauses and resumes; F11 or Alt+Enter switches
+between full screen and a window. Closing the window, SIGINT and SIGTERM ask
+the show to end (in the finale after its first 3 s, with its fade); SIGINT
+and SIGTERM end a capture at the frame being made, with complete files; a
 second one ends the program at once.
 Exit status: 0 after the show, 1 when a capture cannot write its output or
 its encoder fails, or no frame to write ever comes, 2 for a bad command line

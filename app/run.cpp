@@ -12,6 +12,7 @@
 
 #include "base/music.h"
 #include "base/resources.h"
+#include "base/start_point.h"
 #include "base/steady_clock.h"
 #include "capture/capture_display.h"
 #include "capture/offline_music.h"
@@ -155,6 +156,17 @@ int32_t play_capture(const Options& options) {
   }
   StderrDialogs dialogs;
   auto show = std::make_unique<Show>(Platform{*display, clock, *music, dialogs});
+  if (options.start) {
+    // The same point a window would start at: the first frame whose pass
+    // belongs to the scene, or whose show time has reached the seconds.
+    const StartAt at = *options.start;
+    const Show& shown = *show;
+    if (at.scene >= 0) {
+      display->write_from_when([&shown, at] { return shown.scene_number >= at.scene; });
+    } else {
+      display->write_from_when([&clock, at] { return clock.seconds() >= at.seconds; });
+    }
+  }
   const std::string where = quoted_value(path.string());
   try {
     int32_t status = kExitSuccess;
@@ -213,7 +225,7 @@ class WatchedMusic final : public Music {
  public:
   explicit WatchedMusic(std::unique_ptr<Music> music) : music_(std::move(music)) {}
   MusicFailure prepare() override { return failure_ = music_->prepare(); }
-  void start() override { music_->start(); }
+  void start_from(double seconds) override { music_->start_from(seconds); }
   void set_volume(int32_t volume) override { music_->set_volume(volume); }
   void stop_and_free() override { music_->stop_and_free(); }
   MusicFailure failure() const { return failure_; }
@@ -229,26 +241,55 @@ int32_t play_window(const Options& options) {
   settings.scale = options.scale;
   settings.fps = options.fps;
   settings.format = options.format;
+  settings.vsync = vsync_wanted(options);
+  settings.scaling = options.smooth    ? Scaling::smooth
+                     : options.integer ? Scaling::integer
+                                       : Scaling::nearest;
+  settings.show_fps = options.show_fps;
   settings.stop_signal = &g_stop_signal;
   int32_t status = kExitSuccess;
   {
     SdlDisplay display(settings);
     SteadyClock clock;
-    std::unique_ptr<Music> device;
+    std::unique_ptr<Music> music;
+    DeviceMusic* device = nullptr;
     if (options.silent) {
-      device = std::make_unique<SilentMusic>();
+      music = std::make_unique<SilentMusic>();
     } else {
-      device = std::make_unique<DeviceMusic>(find_resource(kMusicResource));
+      auto device_music = std::make_unique<DeviceMusic>(find_resource(kMusicResource));
+      device = device_music.get();
+      music = std::move(device_music);
     }
-    WatchedMusic music(std::move(device));
+    WatchedMusic watched(std::move(music));
+    // A pause stops the show's clock and its music with the picture.
+    display.player().set_pause_hook([&clock, device](bool paused) {
+      if (paused) {
+        clock.pause();
+      } else {
+        clock.resume();
+      }
+      if (device != nullptr) device->set_paused(paused);
+    });
+    // Before a start point the show runs unseen at the pace of --fps (of 60
+    // when unpaced), as a capture would.
+    StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
     SdlDialogs dialogs;
-    auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+    auto show = std::make_unique<Show>(
+        Platform{start.display(), start.clock(), start.music(), dialogs});
+    if (options.start && options.start->scene >= 0) {
+      start.go_live_at_scene(*show, options.start->scene);
+    } else if (options.start) {
+      start.go_live_at_seconds(options.start->seconds);
+    }
     auto scenes = std::make_unique<Scenes>();
     status = run_show(*show, *scenes);
+    // A window that cannot open at the start point ends the show as one that
+    // cannot open at all.
+    if (start.open_failed()) status = kExitFailure;
     if (status != kExitSuccess && !display.failure().empty()) {
       say("cannot open the display (" + display.failure() + ")");
     }
-    if (music.failure() == MusicFailure::device) {
+    if (watched.failure() == MusicFailure::device) {
       say("no sound device could be opened; --silent plays the show without sound");
     }
     display.close();

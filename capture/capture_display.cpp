@@ -316,7 +316,9 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   if (settings_.sound != nullptr) {
     settings_.sound->render_until(frame_start_sample(n + 1, clock_.fps()), sound_);
   }
-  if (n >= settings_.first_frame && (settings_.last_frame < 0 || n <= settings_.last_frame)) {
+  if (!at_start_) at_start_ = reached_();
+  if (at_start_ && n >= settings_.first_frame &&
+      (settings_.last_frame < 0 || n <= settings_.last_frame)) {
     output_->write(n, pixels, width(), height(), sound_);
     if (written_ == 0) first_written_ = n;
     last_written_ = n;

@@ -84,6 +84,12 @@ class CaptureDisplay final : public OfflineDisplay {
   void finish();
   // Removes what the capture made: for a run that wrote no frame.
   void discard();
+  // Writes nothing before the first frame for which `reached` holds (asked in
+  // the present of each frame until it does); the frames keep their numbers.
+  void write_from_when(std::function<bool()> reached) {
+    reached_ = std::move(reached);
+    at_start_ = false;
+  }
   int64_t frames_written() const { return written_; }
   int64_t first_written() const { return first_written_; }
   int64_t last_written() const { return last_written_; }
@@ -106,6 +112,8 @@ class CaptureDisplay final : public OfflineDisplay {
   int64_t written_ = 0;
   int64_t first_written_ = -1;
   int64_t last_written_ = -1;
+  std::function<bool()> reached_;
+  bool at_start_ = true;  // past the start point, or without one
   bool terminal_ = false;
   bool progress_shown_ = false;
   double started_ = 0.0;

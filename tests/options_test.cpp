@@ -79,6 +79,24 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--format", "RGB565"},
       {"--format", ""},
       {"--capture", "d", "--format", "rgb565"},
+      {"--capture", "d", "--fullscreen"},
+      {"--capture", "d", "--vsync"},
+      {"--capture", "d", "--no-vsync"},
+      {"--capture", "d", "--smooth"},
+      {"--capture", "d", "--integer"},
+      {"--capture", "d", "--show-fps"},
+      {"--window", "--smooth", "--integer"},
+      {"--fullscreen", "--scale", "2"},
+      {"--window", "--scale", "2", "--fullscreen"},
+      {"--vsync=yes"},
+      {"--start"},
+      {"--start", ""},
+      {"--start", "loading"},
+      {"--start", "Tunnel"},
+      {"--start", "nowhere"},
+      {"--start", "-5"},
+      {"--start", "1e999"},
+      {"--start", "12s"},
   };
   for (const auto& arguments : bad) {
     const CommandLine c = parse(arguments);
@@ -147,6 +165,67 @@ TEST(CommandLine, MessagesShowArgumentsOnOneShortLine) {
   EXPECT_EQ(quoted_value(std::string(59, 'a') + "\xc3\xa9" "b"), "'" + std::string(59, 'a') + "...'");
   EXPECT_EQ(quoted_value("short"), "'short'");
   EXPECT_EQ(one_line("two\nlines"), "two\\nlines");
+}
+
+TEST(CommandLine, PlayerOptions) {
+  const Options plain = parse({}).options;
+  EXPECT_FALSE(plain.window);
+  EXPECT_FALSE(plain.smooth);
+  EXPECT_FALSE(plain.integer);
+  EXPECT_FALSE(plain.show_fps);
+  EXPECT_FALSE(plain.start);
+  // The last of --window and --fullscreen counts.
+  EXPECT_TRUE(parse({"--fullscreen", "--window"}).options.window);
+  EXPECT_FALSE(parse({"--window", "--fullscreen"}).options.window);
+  EXPECT_TRUE(parse({"--window", "--smooth"}).options.smooth);
+  EXPECT_TRUE(parse({"--integer"}).options.integer);
+  EXPECT_TRUE(parse({"--show-fps"}).options.show_fps);
+
+  // Paced shows wait for the vertical blank unless told not to; an unpaced
+  // one runs as fast as it can unless told to wait.
+  const struct {
+    std::vector<std::string> arguments;
+    bool vsync;
+  } vsyncs[] = {
+      {{}, true},
+      {{"--no-vsync"}, false},
+      {{"--fps", "30"}, true},
+      {{"--fps", "0"}, false},
+      {{"--fps", "0", "--vsync"}, true},
+      {{"--vsync", "--no-vsync"}, false},
+      {{"--no-vsync", "--vsync"}, true},
+  };
+  for (const auto& c : vsyncs) {
+    const CommandLine line = parse(c.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::play) << line.error;
+    EXPECT_EQ(vsync_wanted(line.options), c.vsync) << ::testing::PrintToString(c.arguments);
+  }
+
+  // --start takes the scenes after the loading screen by name, or seconds.
+  const struct {
+    std::string text;
+    int32_t scene;
+    double seconds;
+  } starts[] = {
+      {"title", 1, 0.0},  {"bump", 2, 0.0},     {"rings", 3, 0.0},  {"ball", 4, 0.0},
+      {"waves", 5, 0.0},  {"tunnel", 6, 0.0},   {"rotozoom", 7, 0.0}, {"finale", 8, 0.0},
+      {"0", -1, 0.0},     {"42.5", -1, 42.5},   {".5", -1, 0.5},
+  };
+  for (const auto& c : starts) {
+    for (const bool capture : {false, true}) {
+      std::vector<std::string> arguments = {"--start", c.text};
+      if (capture) arguments.insert(arguments.end(), {"--capture", "d"});
+      const CommandLine line = parse(arguments);
+      ASSERT_EQ(line.action, CommandLine::Action::play) << c.text << ": " << line.error;
+      ASSERT_TRUE(line.options.start) << c.text;
+      EXPECT_EQ(line.options.start->scene, c.scene) << c.text;
+      EXPECT_EQ(line.options.start->seconds, c.seconds) << c.text;
+    }
+  }
+  // A bad --start names what it takes.
+  const std::string error = parse({"--start", "nowhere"}).error;
+  EXPECT_NE(error.find("tunnel"), std::string::npos) << error;
+  EXPECT_NE(error.find("seconds"), std::string::npos) << error;
 }
 
 TEST(CommandLine, CaptureEndFrame) {
