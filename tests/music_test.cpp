@@ -282,5 +282,66 @@ TEST(Music, ASoundDeviceIsSilentUntilTheLoadingBarIsFullAndPlaysFromThen) {
   }
 }
 
+TEST(Music, APausedSoundDeviceHoldsItsPlaceAndGoesOnFromThere) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("vesk-disk-pause-" + std::to_string(getpid()) + ".raw");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnvironment target("SDL_DISKAUDIOFILE", file.c_str());
+  {
+    DeviceMusic device(find_resource(kMusicResource));
+    device.set_paused(true);  // before the start: nothing to hold, nothing starts
+    device.set_paused(false);
+    ASSERT_EQ(device.prepare(), MusicFailure::none);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device.start_from(20.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.set_paused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.set_paused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.stop_and_free();
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(file);
+
+  // The device writes buffers of 1024 frames; each is music or silence.
+  constexpr size_t kBuffer = 1024 * 2;
+  std::vector<std::vector<float>> buffers(bytes.size() / sizeof(float) / kBuffer,
+                                          std::vector<float>(kBuffer));
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    std::memcpy(buffers[i].data(), bytes.data() + i * kBuffer * sizeof(float),
+                kBuffer * sizeof(float));
+  }
+  auto silent = [&](size_t i) {
+    return std::all_of(buffers[i].begin(), buffers[i].end(), [](float v) { return v == 0.0f; });
+  };
+  size_t first = 0;
+  while (first < buffers.size() && silent(first)) ++first;
+  size_t paused = first;
+  while (paused < buffers.size() && !silent(paused)) ++paused;
+  size_t resumed = paused;
+  while (resumed < buffers.size() && silent(resumed)) ++resumed;
+  ASSERT_GT(first, 0u) << "music before the start";
+  ASSERT_LT(resumed, buffers.size()) << "no music after the pause";
+  // About 0.4 s of each, give or take a few buffers.
+  EXPECT_GT(paused - first, 8u);
+  EXPECT_GT(resumed - paused, 8u);
+
+  // After the pause the music goes on from exactly where it stopped.
+  ModulePlayer reference;
+  ASSERT_TRUE(reference.load(find_resource(kMusicResource)));
+  reference.seek(20.0);
+  std::vector<float> expected(kBuffer);
+  for (size_t i = first; i < paused; ++i) {
+    reference.render(expected.data(), kBuffer / 2, 1.0f);
+    ASSERT_EQ(buffers[i], expected) << "buffer " << i - first << " before the pause";
+  }
+  for (size_t i = resumed; i < std::min(buffers.size(), resumed + 8); ++i) {
+    reference.render(expected.data(), kBuffer / 2, 1.0f);
+    ASSERT_EQ(buffers[i], expected) << "buffer " << i - resumed << " after the pause";
+  }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -3,10 +3,14 @@
 #include "base/start_point.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "capture/capture_display.h"
 #include "offline_show.h"
 #include "timeline/timeline.h"
 
@@ -165,6 +169,64 @@ TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShow) {
   EXPECT_TRUE(start.open_failed());
   EXPECT_EQ(show->quit_flag, 3);
   EXPECT_EQ(show->scene_number, scene_number_named("title"));
+}
+
+// The names of the files a capture from a start point writes, when it ends
+// three frames after `point`.
+std::vector<std::string> captured_from(const std::function<bool(const Show&, Clock&)>& reached,
+                                       int64_t point) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vesk-start-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  CaptureClock clock(kFps);
+  SilentMusic music;
+  RecordingDialogs dialogs;
+  CaptureSettings settings;
+  settings.path = folder;
+  settings.end_frame = point + 3;
+  {
+    CaptureDisplay display(clock, settings);
+    auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+    const Show& shown = *show;
+    display.write_from_when([&] { return reached(shown, clock); });
+    auto scenes = std::make_unique<Scenes>();
+    EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+    display.finish();
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::filesystem::remove_all(folder);
+  return names;
+}
+
+TEST(StartPoint, ACaptureFromThePointWritesFromTheFrameAWindowGoesLiveAt) {
+  // Where a window would go live for the scene.
+  Live live(1);
+  StartPoint start(kFps, live.clock, live.display, live.music);
+  RecordingDialogs dialogs;
+  auto show =
+      std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
+  const int32_t rings = scene_number_named("rings");
+  start.go_live_at_scene(*show, rings);
+  auto scenes = std::make_unique<Scenes>();
+  EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+  const int64_t point = start.live_frame();
+  ASSERT_GT(point, 0);
+
+  auto name = [](int64_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "frame-%05lld.png", static_cast<long long>(n));
+    return std::string(text);
+  };
+  EXPECT_EQ(captured_from([&](const Show& s, Clock&) { return s.scene_number >= rings; }, point),
+            (std::vector<std::string>{name(point), name(point + 1), name(point + 2),
+                                      name(point + 3)}));
+  // Seconds: the first frame whose show time is at or past them.
+  EXPECT_EQ(captured_from([](const Show&, Clock& c) { return c.seconds() >= 30.01; }, 1801),
+            (std::vector<std::string>{name(1801), name(1802), name(1803), name(1804)}));
 }
 
 }  // namespace
