@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "base/frame_buffer.h"
+#include "sdl_keysym.h"
 #include "window/sdl_window.h"
 
 namespace vesk {
 namespace {
 
-SDL_Keysym key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  SDL_Keysym k{};
-  k.sym = sym;
-  k.mod = mod;
-  return k;
-}
+using testing::key;
 
 TEST(PlayerKeys, TakeOnlyThePlayersKeys) {
   const struct {

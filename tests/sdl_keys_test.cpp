@@ -1,17 +1,13 @@
 // Key presses in the window become the show's key codes.
 #include <gtest/gtest.h>
 
+#include "sdl_keysym.h"
 #include "window/sdl_window.h"
 
 namespace vesk {
 namespace {
 
-SDL_Keysym key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  SDL_Keysym k{};
-  k.sym = sym;
-  k.mod = mod;
-  return k;
-}
+using testing::key;
 
 TEST(SdlKeys, MapToKeyCodes) {
   const struct {
