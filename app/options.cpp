@@ -111,7 +111,7 @@ KeyCode key_code_named(const std::string& name) {
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine result;
   Options& options = result.options;
-  bool scale_given = false, fps_given = false;
+  bool scale_given = false, fps_given = false, renderer_given = false;
   try {
     for (size_t i = 0; i < arguments.size(); ++i) {
       std::string option = arguments[i];
@@ -155,6 +155,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
           for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
           throw Failure{"--format needs one of" + names + ", not '" + name + "'"};
         }
+      } else if (option == "--renderer") {
+        const std::string name = value();
+        if (name == "auto") {
+          options.renderer = RendererChoice::automatic;
+        } else if (name == "gpu") {
+          options.renderer = RendererChoice::gpu;
+        } else if (name == "surface") {
+          options.renderer = RendererChoice::surface;
+        } else {
+          throw Failure{"--renderer needs auto, gpu or surface, not '" + name + "'"};
+        }
+        renderer_given = true;
       } else if (option == "--capture") {
         options.capture = value();
         if (options.capture->empty()) throw Failure{"--capture needs a path"};
@@ -175,6 +187,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     } else {
       if (options.window) throw Failure{"--window and --capture do not go together"};
       if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
+      if (renderer_given) throw Failure{"--renderer and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
     }
     if (scale_given && !options.window && !options.capture) {
@@ -209,6 +222,10 @@ Plays the show full screen with sound; Escape ends it.
   --fps N              passes per second, default 60; 0 = as fast as possible
   --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
                        rgb565 bgr565 rgb555 bgr555 (default: the renderer's)
+  --renderer R         how the picture reaches the screen: gpu (SDL's renderer
+                       and a streaming texture), surface (straight into the
+                       window, scaled by the show itself), or auto (default:
+                       gpu where a graphics processor draws, else surface)
   --silent             no sound device and no music: the show runs muted
   --capture PATH       render the show offline, with no window and no sound
                        device: PATH ending in .mp4, .mkv, .webm or .mov is one

@@ -71,6 +71,11 @@ int32_t play_window(const Options& options) {
   settings.scale = options.scale;
   settings.fps = options.fps;
   settings.format = options.format;
+  switch (options.renderer) {
+    case RendererChoice::automatic: settings.renderer = WindowSettings::Renderer::automatic; break;
+    case RendererChoice::gpu: settings.renderer = WindowSettings::Renderer::gpu; break;
+    case RendererChoice::surface: settings.renderer = WindowSettings::Renderer::surface; break;
+  }
   SdlDisplay display(settings);
   SteadyClock clock;
   std::unique_ptr<Music> music;

@@ -10,6 +10,7 @@
 #include "base/display.h"
 #include "base/pacer.h"
 #include "window/pixel_format.h"
+#include "window/surface_presenter.h"
 
 namespace vesk {
 
@@ -18,6 +19,11 @@ struct WindowSettings {
   int32_t scale = 0;  // window size in multiples of 640 x 480; 0 = the largest that fits
   int32_t fps = 60;   // presents per second; 0 = as fast as the machine goes
   int32_t format = -1;  // the texture's format: an index in kPixelFormats, -1 = the renderer's
+  // How the picture reaches the screen: through SDL's renderer and a streaming
+  // texture (gpu), straight into the window's surface (surface), or the
+  // texture where a graphics processor draws it and the surface elsewhere.
+  enum class Renderer { automatic, gpu, surface };
+  Renderer renderer = Renderer::automatic;
 };
 
 // The SDL pixel format of one of the eight formats.
@@ -43,9 +49,17 @@ class SdlDisplay final : public Display {
   // Why the latest open failed, for the user.
   const std::string& failure() const { return failure_; }
   bool active() const { return active_; }
+  // The path the picture takes while open: "surface", or "texture" and the
+  // renderer's name, such as "texture (opengl)"; "" when closed.
+  const char* present_path() const { return path_.c_str(); }
 
  private:
   int32_t fail(const char* what);
+  SDL_Window* create_window(Uint32 extra_flags);
+  // Makes the window and says whether the picture goes to its surface; a
+  // renderer already made for the texture path is kept in renderer_.
+  bool choose_path(bool& surface);
+  int32_t open_texture();
   void take_events();
   void keep_pace();
 
@@ -54,9 +68,15 @@ class SdlDisplay final : public Display {
   int32_t height_ = 0;
   bool video_ = false;
   SDL_Window* window_ = nullptr;
+  // The window as open() places it, made by create_window().
+  std::string name_;
+  SDL_Rect place_{};
+  Uint32 flags_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   RowConverter convert_ = nullptr;
+  SurfacePresenter surface_;
+  std::string path_;
   bool active_ = true;
   std::string failure_;
   Pacer pacer_;
