@@ -221,7 +221,8 @@ Plays the show full screen with sound; Escape ends it.
   --scale N            window or capture size N x (640 x 480), N = 1..8
   --fps N              passes per second, default 60; 0 = as fast as possible
   --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
-                       rgb565 bgr565 rgb555 bgr555 (default: the renderer's)
+                       rgb565 bgr565 rgb555 bgr555 (default: the renderer's,
+                       or the window's own on the surface path)
   --renderer R         how the picture reaches the screen: gpu (SDL's renderer
                        and a streaming texture), surface (straight into the
                        window, scaled by the show itself), or auto (default:
