@@ -5,7 +5,8 @@
 # at 2.25x; a screenshot of the whole window matches the frame buffer, scaled
 # as the window scales it, in every bit the format keeps and with black bars
 # around (the bar that fills in its well aside, which must show the bar's own
-# colour).
+# colour). A window made another size on the surface path shows it at the
+# new size.
 set -u
 vesk=$1
 for tool in xvfb-run xdotool xwd xwdtopnm pngtopnm pamcut pamdepth od; do
@@ -114,11 +115,43 @@ compare() {  # screenshot, bits of red green blue
           if (bad > 0) { print bad " pixels differ"; exit 1 } }' "$work/expected" "$1"
 }
 
+# Waits for the bar's first step, so that the picture holds a colour whose
+# channels differ, then compares. The frame before the fade-out must match. A
+# few looks are allowed, in case a shot caught the screen mid-update.
+look() {  # name, size the window must have, format
+  local name=$1 size=$2 format=$3
+  matched=0 looks=0
+  rm -f "$work/differences"
+  for _ in $(seq 80); do
+    sleep 0.25
+    window=$(show_window)
+    [ -n "$window" ] && screenshot "$window" "$work/shot" || continue
+    bar_shows "$work/shot" || continue
+    if [ "${width}x$height" != "$size" ]; then
+      echo "the window is ${width}x$height, not $size" >"$work/last"
+    elif compare "$work/shot" "$(bits_of "$format")" >"$work/last"; then
+      matched=1; break
+    fi
+    [ -e "$work/differences" ] || mv "$work/last" "$work/differences"
+    looks=$((looks + 1))
+    [ "$looks" -ge 3 ] && break
+  done
+  if [ "$matched" -eq 1 ]; then
+    echo "$name: the screen shows the frame buffer (${width}x$height)"
+  else
+    echo "FAIL $name: the screen never showed the frame buffer with the bar begun"
+    cat "$work/differences" 2>/dev/null
+    failures=$((failures + 1))
+  fi
+}
+
 # Whether the program has OpenGL loaded: the window's surface needs none.
 uses_opengl() { grep -q -E 'libGL|_dri\.so' "/proc/$1/maps" 2>/dev/null; }
 
 # One run: a name, the size the window must have, the path (surface, texture
-# or any), the format's bit name, then the options.
+# or any), the format's bit name, then the options. With resize_to set, the
+# window is made that size as soon as it shows.
+resize_to=""
 run() {
   local name=$1 size=$2 path=$3 format=$4
   shift 4
@@ -134,31 +167,12 @@ run() {
     echo "FAIL $name: no window appeared"; failures=$((failures + 1))
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
   fi
-  # Wait for the bar's first step, so that the picture holds a colour whose
-  # channels differ, then compare. The frame before the fade-out must match.
-  # A few looks are allowed, in case a shot caught the screen mid-update.
-  matched=0 looks=0
-  rm -f "$work/differences"
-  for _ in $(seq 80); do
-    sleep 0.25
-    window=$(show_window)
-    [ -n "$window" ] && screenshot "$window" "$work/shot" || continue
-    bar_shows "$work/shot" || continue
-    if [ "${width}x$height" != "$size" ]; then
-      echo "the window is ${width}x$height, not $size" >"$work/differences"; break
-    fi
-    if compare "$work/shot" "$(bits_of "$format")" >"$work/last"; then matched=1; break; fi
-    [ -e "$work/differences" ] || mv "$work/last" "$work/differences"
-    looks=$((looks + 1))
-    [ "$looks" -ge 3 ] && break
-  done
-  if [ "$matched" -eq 1 ]; then
-    echo "$name: the screen shows the frame buffer (${width}x$height)"
-  else
-    echo "FAIL $name: the screen never showed the frame buffer with the bar begun"
-    cat "$work/differences" 2>/dev/null
-    failures=$((failures + 1))
+  # Where asked, the window is made another size as soon as it shows.
+  if [ -n "$resize_to" ]; then
+    xdotool windowsize "$window" ${resize_to/x/ } 2>/dev/null
+    size=$resize_to
   fi
+  look "$name" "$size" "$format"
   case $path in
     surface) uses_opengl "$pid" && { echo "FAIL $name: OpenGL is loaded, so not the surface path"
                                      failures=$((failures + 1)); } ;;
@@ -189,6 +203,11 @@ done
 # choice where OpenGL draws in software. A format the surface does not have
 # goes to the texture.
 run "surface 1x" 640x480 surface rgb32 --window --scale 1 --renderer surface
+# A window made another size gets its surface afresh: 1000 x 600 shows the
+# picture 1.25 times, 800 x 600 with bars left and right.
+resize_to=1000x600
+run "surface resized" 640x480 surface rgb32 --window --scale 1 --renderer surface
+resize_to=""
 run "surface 2x" 1280x960 surface rgb32 --window --scale 2 --renderer surface
 run "surface full screen" 1920x1080 surface rgb32 --renderer surface
 run "automatic 1x" 640x480 any rgb32 --window --scale 1
