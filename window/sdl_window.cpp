@@ -264,9 +264,11 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
     return 1;
   }
   if (surface_.is_open()) {
-    if (!surface_.draw(pixels)) return 0;
+    // A dropped frame keeps the pace too: a surface that cannot be had for a
+    // while must not set the show racing.
+    const bool drawn = surface_.draw(pixels);
     keep_pace();
-    return surface_.show() ? 1 : 0;
+    return drawn && surface_.show() ? 1 : 0;
   }
   void* target = nullptr;
   int pitch = 0;
