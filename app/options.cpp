@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "capture/capture_display.h"
+#include "timeline/timeline.h"
 #include "window/pixel_format.h"
 
 namespace vesk {
@@ -13,6 +17,34 @@ namespace {
 struct Failure {
   std::string message;
 };
+
+std::string escaped(const std::string& text, size_t longest) {
+  static const char* const kHex = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::string piece;
+    switch (c) {
+      case '\n': piece = "\\n"; break;
+      case '\t': piece = "\\t"; break;
+      case '\r': piece = "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          piece = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        } else {
+          piece = static_cast<char>(c);
+        }
+    }
+    if (out.size() + piece.size() > longest) {
+      // Never cut inside a UTF-8 character.
+      while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+      if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+      return out + "...";
+    }
+    out += piece;
+  }
+  return out;
+}
 
 bool parse_integer(const std::string& text, int64_t low, int64_t high, int64_t& value) {
   if (text.empty() || text.size() > 18) return false;
@@ -28,23 +60,53 @@ int64_t integer_option(const std::string& option, const std::string& text, int64
   int64_t value = 0;
   if (!parse_integer(text, low, high, value)) {
     throw Failure{option + " needs a whole number from " + std::to_string(low) + " to " +
-                  std::to_string(high) + ", not '" + text + "'"};
+                  std::to_string(high) + ", not " + quoted_value(text)};
   }
   return value;
 }
 
-double seconds_option(const std::string& text) {
+// A plain decimal number of seconds, 0 to 10 million.
+bool parse_seconds(const std::string& text, double& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
-  const double value = std::strtod(begin, &end);
+  value = std::strtod(begin, &end);
   const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
                                        text[0] == '.');
-  if (!plain || end != begin + text.size() || errno != 0 || !std::isfinite(value) ||
-      value <= 0 || value > 1e7) {
-    throw Failure{"--seconds needs a number of seconds above 0, not '" + text + "'"};
+  return plain && end == begin + text.size() && errno == 0 && std::isfinite(value) &&
+         value <= 1e7;
+}
+
+double seconds_option(const std::string& text) {
+  double value = 0.0;
+  if (!parse_seconds(text, value) || value <= 0) {
+    throw Failure{"--seconds needs a number of seconds above 0, not " + quoted_value(text)};
   }
   return value;
+}
+
+// The scene names --start accepts: the timeline's loops after the loading
+// screen, which is the show's own beginning.
+std::string start_scene_names() {
+  std::string names;
+  for (size_t i = 1; i < kSceneNames.size(); ++i) {
+    names += (i > 1 ? ", " : "") + std::string(kSceneNames[i]);
+  }
+  return names;
+}
+
+StartAt start_option(const std::string& text) {
+  StartAt start;
+  const int32_t scene = scene_number_named(text);
+  if (scene >= 1) {
+    start.scene = scene;
+    return start;
+  }
+  if (!parse_seconds(text, start.seconds)) {
+    throw Failure{"--start needs a scene (" + start_scene_names() +
+                  ") or a show time in seconds, not " + quoted_value(text)};
+  }
+  return start;
 }
 
 void frames_option(const std::string& text, Options& options) {
@@ -53,10 +115,10 @@ void frames_option(const std::string& text, Options& options) {
   const int64_t most = 999999999;
   if (dash == std::string::npos || !parse_integer(text.substr(0, dash), 0, most, first) ||
       !parse_integer(text.substr(dash + 1), 0, most, last)) {
-    throw Failure{"--frames needs two frame numbers A-B, not '" + text + "'"};
+    throw Failure{"--frames needs two frame numbers A-B, not " + quoted_value(text)};
   }
   if (last < first) {
-    throw Failure{"--frames " + text + " ends before it starts"};
+    throw Failure{"--frames " + quoted_value(text) + " ends before it starts"};
   }
   options.first_frame = first;
   options.last_frame = last;
@@ -70,11 +132,11 @@ void press_option(const std::string& text, Options& options) {
     const size_t colon = item.find(':');
     int64_t frame = 0;
     if (colon == std::string::npos || !parse_integer(item.substr(0, colon), 0, 999999999, frame)) {
-      throw Failure{"--press needs FRAME:KEY items separated by commas, not '" + item + "'"};
+      throw Failure{"--press needs FRAME:KEY items separated by commas, not " + quoted_value(item)};
     }
     const std::string name = item.substr(colon + 1);
     const KeyCode code = key_code_named(name);
-    if (code == 0) throw Failure{"--press: no key is called '" + name + "'"};
+    if (code == 0) throw Failure{"--press: no key is called " + quoted_value(name)};
     options.presses.push_back({frame, code});
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -82,6 +144,12 @@ void press_option(const std::string& text, Options& options) {
 }
 
 }  // namespace
+
+std::string quoted_value(const std::string& value, size_t longest) {
+  return "'" + escaped(value, longest) + "'";
+}
+
+std::string one_line(const std::string& text, size_t longest) { return escaped(text, longest); }
 
 KeyCode key_code_named(const std::string& name) {
   std::string lower;
@@ -111,7 +179,7 @@ KeyCode key_code_named(const std::string& name) {
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine result;
   Options& options = result.options;
-  bool scale_given = false, fps_given = false, renderer_given = false;
+  bool scale_given = false, fps_given = false, window_given = false, renderer_given = false;
   try {
     for (size_t i = 0; i < arguments.size(); ++i) {
       std::string option = arguments[i];
@@ -138,6 +206,25 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       } else if (option == "--window") {
         no_value();
         options.window = true;
+        window_given = true;
+      } else if (option == "--fullscreen") {
+        no_value();
+        options.window = false;
+        window_given = true;
+      } else if (option == "--vsync" || option == "--no-vsync") {
+        no_value();
+        options.vsync = option == "--vsync";
+      } else if (option == "--smooth") {
+        no_value();
+        options.smooth = true;
+      } else if (option == "--integer") {
+        no_value();
+        options.integer = true;
+      } else if (option == "--show-fps") {
+        no_value();
+        options.show_fps = true;
+      } else if (option == "--start") {
+        options.start = start_option(value());
       } else if (option == "--silent") {
         no_value();
         options.silent = true;
@@ -153,7 +240,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         if (options.format < 0) {
           std::string names;
           for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
-          throw Failure{"--format needs one of" + names + ", not '" + name + "'"};
+          throw Failure{"--format needs one of" + names + ", not " + quoted_value(name)};
         }
       } else if (option == "--renderer") {
         const std::string name = value();
@@ -176,22 +263,49 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         options.seconds = seconds_option(value());
       } else if (option == "--press") {
         press_option(value(), options);
+      } else if (option == "--overwrite") {
+        no_value();
+        options.overwrite = true;
       } else {
-        throw Failure{"unknown option '" + arguments[i] + "'"};
+        throw Failure{"unknown option " + quoted_value(arguments[i])};
       }
     }
     if (!options.capture) {
       if (options.first_frame) throw Failure{"--frames needs --capture"};
       if (options.seconds) throw Failure{"--seconds needs --capture"};
       if (!options.presses.empty()) throw Failure{"--press needs --capture"};
+      if (options.overwrite) throw Failure{"--overwrite needs --capture"};
     } else {
-      if (options.window) throw Failure{"--window and --capture do not go together"};
+      // A name with an extension is taken for a file: one that is no video
+      // is most likely a mistake, unless it names a folder that exists.
+      const std::filesystem::path path(*options.capture);
+      std::error_code error;
+      if (!path.extension().empty() && !is_video_path(path) &&
+          !std::filesystem::is_directory(path, error)) {
+        throw Failure{"--capture " + quoted_value(*options.capture) +
+                      " is no video type (.mp4, .mkv, .webm, .mov) and no existing folder;"
+                      " a new folder's name needs no extension (or ends in /)"};
+      }
+      if (window_given) {
+        throw Failure{std::string(options.window ? "--window" : "--fullscreen") +
+                      " and --capture do not go together"};
+      }
+      if (options.vsync) {
+        throw Failure{std::string(*options.vsync ? "--vsync" : "--no-vsync") +
+                      " and --capture do not go together"};
+      }
+      if (options.smooth) throw Failure{"--smooth and --capture do not go together"};
+      if (options.integer) throw Failure{"--integer and --capture do not go together"};
+      if (options.show_fps) throw Failure{"--show-fps and --capture do not go together"};
       if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
       if (renderer_given) throw Failure{"--renderer and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
     }
     if (scale_given && !options.window && !options.capture) {
       throw Failure{"--scale needs --window or --capture"};
+    }
+    if (options.smooth && options.integer) {
+      throw Failure{"--smooth and --integer do not go together"};
     }
   } catch (const Failure& failure) {
     if (result.action == CommandLine::Action::help) return result;
@@ -213,13 +327,30 @@ int64_t capture_end_frame(const Options& options) {
   return end;
 }
 
+bool vsync_wanted(const Options& options) { return options.vsync.value_or(options.fps > 0); }
+
 const char* help_text() {
   return R"(Usage: vesk [OPTION]...
 Plays the show full screen with sound; Escape ends it.
 
+  --fullscreen         full screen on the desktop's own mode (the default)
   --window             a window instead of full screen
   --scale N            window or capture size N x (640 x 480), N = 1..8
   --fps N              passes per second, default 60; 0 = as fast as possible
+  --vsync, --no-vsync  whether presents wait for the screen's vertical blank
+                       (default: --vsync, or --no-vsync with --fps 0); the
+                       window's surface has none, the pace alone keeps time
+  --smooth             linear filtering when the picture is scaled by a
+                       fraction (default: nearest, every pixel a block); SDL's
+                       renderer draws it, whatever --renderer says
+  --integer            whole-number scales only, with a larger border
+  --show-fps           passes per second and the processor time a pass takes,
+                       in the window's title
+  --start WHERE        play from a scene (title, bump, rings, ball, waves,
+                       tunnel, rotozoom, finale) or a show time in seconds;
+                       the show before it is computed unseen and unheard.
+                       With --capture: write only the frames from there on
+                       (numbered as in the whole show)
   --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
                        rgb565 bgr565 rgb555 bgr555 (default: the renderer's,
                        or the window's own on the surface path)
@@ -230,22 +361,33 @@ Plays the show full screen with sound; Escape ends it.
   --silent             no sound device and no music: the show runs muted
   --capture PATH       render the show offline, with no window and no sound
                        device: PATH ending in .mp4, .mkv, .webm or .mov is one
-                       video with the music (made by ffmpeg); any other PATH
-                       is a folder that gets frame-00000.png, frame-00001.png,
-                       ... and the music as music.wav
+                       video with the music (made by ffmpeg); a PATH without
+                       an extension, or an existing folder, is a folder that
+                       gets frame-00000.png, frame-00001.png, ... and the
+                       music as music.wav. Without --seconds or --frames the
+                       capture ends after the credits' first round
   --frames A-B         with --capture: write only frames A..B, then end
   --seconds S          with --capture: end after S seconds of show time
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10
+  --overwrite          with --capture: replace an earlier capture at PATH (its
+                       frame-*.png and music.wav, or the video file)
   --help               this text
   --version            the version
 
-Keys: Escape ends the show (in the finale it fades out first); Tab changes
-the finale floor's direction.
-Exit status: 0 after the show, 1 when a capture cannot write its output,
-2 for a bad command line, 255 when the display cannot be opened or the music
-cannot be prepared (try --silent on a machine without sound).
+Keys: Escape ends the show (in the finale it fades out first, but not in its
+first three seconds); Tab changes the finale floor's direction; Q ends the
+show as Escape does; Space or P pauses and resumes; F11 or Alt+Enter switches
+between full screen and a window. Closing the window, SIGINT and SIGTERM ask
+the show to end (in the finale after its first 3 s, with its fade); SIGINT
+and SIGTERM end a capture at the frame being made, with complete files; a
+second one ends the program at once.
+Exit status: 0 after the show, 1 when a capture cannot write its output or
+its encoder fails, or no frame to write ever comes, 2 for a bad command line
+or an earlier capture without --overwrite, 130 or 143 after SIGINT or
+SIGTERM, 255 when the display cannot be opened or the music cannot be
+prepared (try --silent on a machine without sound).
 )";
 }
 

@@ -17,8 +17,15 @@ enum class RendererChoice {
   surface,    // always the window's own surface (a texture where it cannot be had)
 };
 
+// Where --start asks the show to be seen from: the first pass of a scene, or
+// the first pass whose show time is at or past some seconds.
+struct StartAt {
+  int32_t scene = -1;  // a scene number of the timeline, or -1 for seconds
+  double seconds = 0.0;
+};
+
 struct Options {
-  bool window = false;
+  bool window = false;  // --window; --fullscreen clears it, the last one given counts
   bool silent = false;  // no sound device and no music
   int32_t scale = 0;  // 0: the largest that fits (window), 1 (capture)
   int32_t fps = 60;   // 0: unpaced
@@ -29,6 +36,12 @@ struct Options {
   std::optional<int64_t> last_frame;
   std::optional<double> seconds;
   std::vector<ScheduledKey> presses;
+  bool overwrite = false;  // an earlier capture at the path may be replaced
+  std::optional<bool> vsync;  // --vsync / --no-vsync; unset: see vsync_wanted
+  bool smooth = false;        // linear filtering when scaled by a fraction
+  bool integer = false;       // whole-number scales only
+  bool show_fps = false;      // passes per second in the window's title
+  std::optional<StartAt> start;
 };
 
 struct CommandLine {
@@ -40,11 +53,22 @@ struct CommandLine {
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
+// A value from outside, fit for a one-line message: in single quotes, control
+// characters escaped (\n, \t, \x1b, ...), cut with "..." past `longest`
+// characters.
+std::string quoted_value(const std::string& value, size_t longest = 60);
+// A whole message on one line: control characters escaped, cut past `longest`.
+std::string one_line(const std::string& text, size_t longest = 500);
+
 // The key code for a --press key name, or 0 when there is no such key.
 KeyCode key_code_named(const std::string& name);
 
 // The frame after which a capture ends, or -1 when the show ends it.
 int64_t capture_end_frame(const Options& options);
+
+// Whether the window's presents wait for the vertical blank: as asked, else
+// whenever the show is paced (unpaced, it runs as fast as it can).
+bool vsync_wanted(const Options& options);
 
 const char* help_text();
 

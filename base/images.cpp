@@ -1,5 +1,6 @@
 #include "base/images.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/numeric.h"
@@ -7,6 +8,7 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
+#define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
 #include <stb_image.h>
@@ -28,9 +30,19 @@ constexpr std::array<Extent, 10> kSlotExtent = {{
 
 }  // namespace
 
+namespace {
+
+bool starts_with(std::span<const uint8_t> bytes, std::span<const uint8_t> magic) {
+  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+}  // namespace
+
 DecodedImage decode_bitmap(std::span<const uint8_t> bytes) {
   DecodedImage image;
-  if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return image;
+  // The decoder reads PNG too (for the icon); the show's pictures are bitmaps only.
+  static constexpr uint8_t kBitmapMagic[] = {'B', 'M'};
+  if (!starts_with(bytes, kBitmapMagic) || bytes.size() > 0x7FFFFFFF) return image;
   int width = 0, height = 0, channels = 0;
   stbi_uc* rgb = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                        &height, &channels, 3);
@@ -45,6 +57,26 @@ DecodedImage decode_bitmap(std::span<const uint8_t> bytes) {
     image.pixels[i] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
   }
   stbi_image_free(rgb);
+  return image;
+}
+
+DecodedImage decode_png(std::span<const uint8_t> bytes) {
+  DecodedImage image;
+  static constexpr uint8_t kPngMagic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!starts_with(bytes, kPngMagic) || bytes.size() > 0x7FFFFFFF) return image;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                        &height, &channels, 4);
+  if (rgba == nullptr) return image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const stbi_uc* p = rgba + 4 * i;
+    image.pixels[i] = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                      static_cast<uint32_t>(p[1]) << 8 | p[2];
+  }
+  stbi_image_free(rgba);
   return image;
 }
 

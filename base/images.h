@@ -21,6 +21,8 @@ inline constexpr int32_t kBallPatternResource = 121;
 inline constexpr int32_t kTilesResource = 122;
 inline constexpr int32_t kFontResource = 123;
 inline constexpr int32_t kLogoResource = 124;
+// The program's icon, for the window: the logo's letter, square, 128 x 128 PNG.
+inline constexpr int32_t kIconResource = 125;
 
 // A decoded bitmap: width x height pixels 0x00RRGGBB, row 0 at the top.
 // Width and height 0 when the bytes are missing or not a bitmap.
@@ -31,6 +33,10 @@ struct DecodedImage {
 };
 
 DecodedImage decode_bitmap(std::span<const uint8_t> bytes);
+
+// A PNG picture that keeps its transparency (the icon): pixels 0xAARRGGBB.
+// Width and height 0 when the bytes are missing or not a PNG.
+DecodedImage decode_png(std::span<const uint8_t> bytes);
 
 // Slot 6: the relief's displacement at one pixel.
 struct Displacement {

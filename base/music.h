@@ -17,7 +17,10 @@ class Music {
   // program's own data. Nothing plays yet.
   virtual MusicFailure prepare() = 0;
   // Plays the module from its beginning.
-  virtual void start() = 0;
+  void start() { start_from(0.0); }
+  // Plays the module as if it had been playing for `seconds` already (past
+  // its end it goes on where the module loops).
+  virtual void start_from(double seconds) = 0;
   // 0..100, a plain linear gain.
   virtual void set_volume(int32_t volume) = 0;
   // Stops the playing, frees the module, closes the device, in that order.
@@ -29,7 +32,7 @@ class Music {
 class SilentMusic final : public Music {
  public:
   MusicFailure prepare() override { return MusicFailure::none; }
-  void start() override {}
+  void start_from(double) override {}
   void set_volume(int32_t) override {}
   void stop_and_free() override {}
 };

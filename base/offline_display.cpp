@@ -25,6 +25,10 @@ int32_t OfflineDisplay::present(const uint32_t* pixels) {
     ++next_key_;
   }
   if (n == stop_frame_) request_stop();
+  if (ending_ && ending_()) {
+    ending_ = nullptr;
+    key_ring_.put(kKeyEscape);
+  }
   on_frame(n, pixels);
   clock_.count_present();
   if (last_frame_ >= 0 && n >= last_frame_) throw CaptureComplete{};

@@ -4,6 +4,7 @@
 // hands each frame to whoever wants it.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/clock.h"
@@ -48,6 +49,9 @@ class OfflineDisplay : public Display {
 
   // A stop request arrives during the present of this frame.
   void request_stop_at(int64_t frame) { stop_frame_ = frame; }
+  // Escape arrives, as if pressed, during the first present where `ending`
+  // holds: a run without an end of its own ends as a viewer would end it.
+  void press_escape_once(std::function<bool()> ending) { ending_ = std::move(ending); }
 
   bool is_open() const { return open_; }
   int32_t width() const { return width_; }
@@ -64,6 +68,7 @@ class OfflineDisplay : public Display {
   size_t next_key_ = 0;
   int64_t last_frame_;
   int64_t stop_frame_ = -1;
+  std::function<bool()> ending_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool open_ = false;

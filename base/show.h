@@ -58,6 +58,9 @@ class Show {
   // When the current phase of the running loop began, in milliseconds.
   double phase_start_time = 0.0;
   int32_t scene_duration = 0;
+  // Which of the timeline's loops runs now (its number there), -1 before the
+  // first; read by whoever needs to know where the show has got to.
+  int32_t scene_number = -1;
   // The last volume handed to the music, 0..100.
   double music_volume = 100.0;
   Random random;

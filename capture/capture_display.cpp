@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "base/frame_buffer.h"
+#include "capture/frame_slots.h"
 #include "capture/video_output.h"
 
 namespace vesk {
@@ -97,38 +100,112 @@ class WavFile {
   uint64_t data_bytes_ = 0;
 };
 
-// frame-00000.png, frame-00001.png, ... and music.wav in a folder.
+// frame-00000.png, frame-00001.png, ... and music.wav in a folder. The PNG
+// files are encoded by a few threads at once, each frame into its own file;
+// the sound is appended in frame order on the show's thread.
 class FolderOutput final : public CaptureOutput {
  public:
-  FolderOutput(std::filesystem::path folder, int32_t scale, bool sound)
-      : folder_(std::move(folder)), scale_(scale) {
+  FolderOutput(std::filesystem::path folder, int32_t width, int32_t height, int32_t scale,
+               int32_t fps, bool sound)
+      : folder_(std::move(folder)), scale_(scale), sound_(sound),
+        slots_(slot_count(), static_cast<size_t>(width) * static_cast<size_t>(height),
+               static_cast<size_t>(2 * (kMusicRate / fps + 1))) {
     std::error_code error;
+    created_ = !std::filesystem::exists(folder_, error);
     std::filesystem::create_directories(folder_, error);
     if (error || !std::filesystem::is_directory(folder_)) {
       throw CaptureError("cannot create the folder " + folder_.string() + ": " +
                          (error ? error.message() : "not a folder"));
     }
-    if (sound) wav_ = std::make_unique<WavFile>(folder_ / "music.wav");
+    for (size_t i = 0; i < worker_count(); ++i) workers_.emplace_back([this] { encode(); });
+  }
+  ~FolderOutput() override {
+    slots_.abort();
+    stop_workers();
   }
 
   void write(int64_t n, const uint32_t* pixels, int32_t width, int32_t height,
              const std::vector<int16_t>& sound) override {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(n));
-    write_png(folder_ / name, pixels, width, height, scale_, row_buffer_);
+    FrameSlots::Slot* slot = slots_.acquire();
+    if (slot == nullptr) throw CaptureError(failure());
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) != slot->pixels.size()) {
+      throw CaptureError("the picture changed its size");
+    }
+    slot->frame = n;
+    std::copy(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
+              slot->pixels.begin());
+    width_ = width;
+    height_ = height;
+    slots_.publish();
+    // The sound file begins with the first frame written, not before.
+    if (sound_ && !wav_) wav_ = std::make_unique<WavFile>(folder_ / "music.wav");
     if (wav_) wav_->append(sound);
   }
 
   void finish() override {
+    slots_.close();
+    stop_workers();
+    if (slots_.aborted()) throw CaptureError(failure());
     if (wav_) wav_->finish();
     wav_.reset();
   }
 
+  void discard() override {
+    slots_.abort();
+    stop_workers();
+    wav_.reset();
+    std::error_code error;
+    std::filesystem::remove(folder_ / "music.wav", error);
+    if (created_) std::filesystem::remove(folder_, error);  // only when empty
+  }
+
  private:
+  // One encoder per core: beside them the show's own thread is light.
+  static size_t worker_count() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  }
+  static size_t slot_count() { return worker_count() * 2 + 1; }
+
+  void encode() {
+    std::vector<uint8_t> row_buffer;
+    while (FrameSlots::Slot* slot = slots_.take()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(slot->frame));
+      try {
+        write_png(folder_ / name, slot->pixels.data(), width_, height_, scale_, row_buffer);
+      } catch (const CaptureError& error) {
+        {
+          std::lock_guard lock(failure_mutex_);
+          if (failure_.empty()) failure_ = error.what();
+        }
+        slots_.abort();
+      }
+      slots_.release(slot);
+    }
+  }
+
+  void stop_workers() {
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+  }
+
+  std::string failure() {
+    std::lock_guard lock(failure_mutex_);
+    return failure_.empty() ? "the capture was stopped" : failure_;
+  }
+
   std::filesystem::path folder_;
   int32_t scale_;
-  std::vector<uint8_t> row_buffer_;
+  bool sound_;
+  bool created_ = false;
+  std::atomic<int32_t> width_ = 0;
+  std::atomic<int32_t> height_ = 0;
+  FrameSlots slots_;
+  std::vector<std::thread> workers_;
   std::unique_ptr<WavFile> wav_;
+  std::mutex failure_mutex_;
+  std::string failure_;
 };
 
 }  // namespace
@@ -137,6 +214,35 @@ bool is_video_path(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".mp4" || extension == ".mkv" || extension == ".webm" || extension == ".mov";
+}
+
+bool is_frame_file_name(const std::string& name) {
+  // frame-, at least five digits, .png
+  if (name.size() < 15 || name.rfind("frame-", 0) != 0 ||
+      name.compare(name.size() - 4, 4, ".png") != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + 6, name.end() - 4,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::filesystem::path> earlier_capture(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  if (is_video_path(path)) {
+    // A device or a pipe is no earlier capture: the video is written into it.
+    if (std::filesystem::is_regular_file(path, error)) found.push_back(path);
+    return found;
+  }
+  if (!std::filesystem::is_directory(path, error)) return found;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+    const std::string name = entry.path().filename().string();
+    if ((is_frame_file_name(name) || name == "music.wav") && !entry.is_directory(error)) {
+      found.push_back(entry.path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 void write_png(const std::filesystem::path& path, const uint32_t* pixels, int32_t width,
@@ -186,19 +292,22 @@ CaptureDisplay::CaptureDisplay(CaptureClock& clock, CaptureSettings settings)
   const bool sound = settings_.sound != nullptr;
   if (is_video_path(settings_.path)) {
     output_ = std::make_unique<VideoOutput>(settings_.path, kScreenWidth, kScreenHeight,
-                                            settings_.scale, clock_.fps(), sound);
+                                            settings_.scale, clock_.fps(), sound,
+                                            settings_.encoder_timeout);
   } else {
-    output_ = std::make_unique<FolderOutput>(settings_.path, settings_.scale, sound);
+    output_ = std::make_unique<FolderOutput>(settings_.path, kScreenWidth, kScreenHeight,
+                                             settings_.scale, clock_.fps(), sound);
   }
+  sound_.reserve(static_cast<size_t>(2 * (kMusicRate / clock_.fps() + 1)));
   terminal_ = isatty(STDERR_FILENO) != 0;
   started_ = wall_seconds();
 }
 
-CaptureDisplay::~CaptureDisplay() {
-  if (clock_.presents() > 0) report(clock_.presents() - 1, true);
-}
+CaptureDisplay::~CaptureDisplay() = default;
 
 void CaptureDisplay::finish() { output_->finish(); }
+
+void CaptureDisplay::discard() { output_->discard(); }
 
 void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   // The sound that plays while frame n is shown, up to where frame n + 1
@@ -207,25 +316,85 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   if (settings_.sound != nullptr) {
     settings_.sound->render_until(frame_start_sample(n + 1, clock_.fps()), sound_);
   }
-  if (n >= settings_.first_frame && (settings_.last_frame < 0 || n <= settings_.last_frame)) {
+  if (!at_start_) at_start_ = reached_();
+  if (at_start_ && n >= settings_.first_frame &&
+      (settings_.last_frame < 0 || n <= settings_.last_frame)) {
     output_->write(n, pixels, width(), height(), sound_);
+    if (written_ == 0) first_written_ = n;
+    last_written_ = n;
     ++written_;
   }
-  report(n, false);
+  const int64_t end = last_wanted(settings_);
+  if (end >= 0) {
+    expected_end_ = end;
+  } else if (settings_.expected_end) {
+    expected_end_ = settings_.expected_end(n);
+  }
+  report(n);
+  if (settings_.stop_signal != nullptr) {
+    if (const int signal = settings_.stop_signal->load(std::memory_order_relaxed); signal != 0) {
+      throw CaptureInterrupted{signal, n};
+    }
+  }
 }
 
-// A progress line: in place on a terminal, a few times a second.
-void CaptureDisplay::report(int64_t n, bool last) {
-  if (!terminal_ && !last) return;
+namespace {
+
+std::string duration_text(double seconds) {
+  const int64_t s = static_cast<int64_t>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+  }
+  return text;
+}
+
+}  // namespace
+
+// One line in place on a terminal, a few times a second; nothing elsewhere.
+void CaptureDisplay::report(int64_t n) {
+  if (!terminal_) return;
   const double now = wall_seconds();
-  if (!last && now - last_report_ < 0.2) return;
+  if (now - last_report_ < 0.25) return;
   last_report_ = now;
-  const double elapsed = std::max(now - started_, 1e-9);
-  std::fprintf(stderr, "%sframe %lld  show time %.2f s  %.1f frames/s%s",
-               terminal_ ? "\r" : "", static_cast<long long>(n),
-               static_cast<double>(n) / clock_.fps(), static_cast<double>(n + 1) / elapsed,
-               last ? "\n" : "");
+  const double rate = static_cast<double>(n + 1) / std::max(now - started_, 1e-9);
+  std::string line = "frame " + std::to_string(n);
+  char text[96];
+  std::snprintf(text, sizeof text, "  show %s", duration_text(static_cast<double>(n) / clock_.fps()).c_str());
+  line += text;
+  if (expected_end_ >= n) {
+    const double done = static_cast<double>(n + 1) / static_cast<double>(expected_end_ + 1);
+    std::snprintf(text, sizeof text, "  %.1f %%  %s left", 100.0 * done,
+                  duration_text(static_cast<double>(expected_end_ - n) / rate).c_str());
+    line += text;
+  }
+  std::snprintf(text, sizeof text, "  %.0f frames/s", rate);
+  line += text;
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
+  progress_shown_ = true;
+}
+
+void CaptureDisplay::print_summary(const std::string& text) {
+  const double elapsed = std::max(wall_seconds() - started_, 1e-9);
+  const int64_t made = clock_.presents();
+  char figures[160];
+  std::snprintf(figures, sizeof figures, " (%lld frames written, %s of show computed in %s, %.0f frames/s)",
+                static_cast<long long>(written_),
+                duration_text(static_cast<double>(made) / clock_.fps()).c_str(),
+                duration_text(elapsed).c_str(), static_cast<double>(made) / elapsed);
+  end_progress_line();
+  std::fprintf(stderr, "vesk: %s%s\n", text.c_str(), figures);
+  std::fflush(stderr);
+}
+
+void CaptureDisplay::end_progress_line() {
+  if (progress_shown_) std::fputs("\r\033[K", stderr);
+  progress_shown_ = false;
 }
 
 }  // namespace vesk

@@ -19,9 +19,9 @@ void OfflineMusic::catch_up() {
   render_to(frame_start_sample(clock_.presents(), clock_.fps()), pending_);
 }
 
-void OfflineMusic::start() {
+void OfflineMusic::start_from(double seconds) {
   catch_up();
-  player_.restart();
+  player_.seek(seconds);
   playing_ = player_.loaded();
 }
 

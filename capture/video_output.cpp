@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -54,10 +57,25 @@ Pipe make_pipe() {
   if (pipe(fds) != 0) fail("cannot make a pipe for ffmpeg");
   Pipe p{high_descriptor(fds[0]), high_descriptor(fds[1])};
   if (p.read < 0 || p.write < 0) fail("cannot make a pipe for ffmpeg");
-  // The show never waits on the encoder for one stream while it starves
+  // The writer never waits on the encoder for one stream while it starves
   // for the other: both are written as they become ready.
   fcntl(p.write, F_SETFL, fcntl(p.write, F_GETFL) | O_NONBLOCK);
+#ifdef F_SETPIPE_SZ
+  // A whole frame in the pipe at once, where the system allows it.
+  fcntl(p.write, F_SETPIPE_SZ, 1 << 20);
+#endif
   return p;
+}
+
+double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string exit_text(int status) {
+  if (WIFEXITED(status)) return "status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "stopped";
 }
 
 }  // namespace
@@ -85,17 +103,27 @@ std::vector<std::string> encoder_arguments(const std::filesystem::path& path, in
   }
   a.insert(a.end(), {"-map", "0:v"});
   if (sound) a.insert(a.end(), {"-map", "1:a"});
+  // Pixels repeated first, then one conversion to BT.709 limited-range
+  // 4:2:0, the same matrix and range that the stream's tags state, so that
+  // every player shows the colours the PNG frames have.
+  std::string filters;
   if (scale > 1) {
-    a.insert(a.end(), {"-vf", "scale=iw*" + std::to_string(scale) + ":ih*" +
-                                  std::to_string(scale) + ":flags=neighbor"});
+    filters = "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) +
+              ":flags=neighbor,";
   }
+  filters += "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,"
+             "format=yuv420p";
+  a.insert(a.end(), {"-vf", filters, "-color_primaries", "bt709", "-color_trc", "bt709",
+                     "-colorspace", "bt709", "-color_range", "tv"});
   const std::string extension = lower_extension(path);
   if (extension == ".webm") {
     a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "20", "-b:v", "0", "-deadline", "good",
-                       "-cpu-used", "4", "-row-mt", "1", "-pix_fmt", "yuv420p"});
+                       "-cpu-used", "4", "-row-mt", "1"});
     if (sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
   } else {
-    a.insert(a.end(), {"-c:v", "libx264", "-preset", "fast", "-crf", "16", "-pix_fmt", "yuv420p"});
+    // veryfast: at this quality as small as slower presets for these
+    // pictures, at less than half their time.
+    a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"});
     // Matroska keeps no record of AAC's start-up delay, which would put the
     // sound 23 ms behind the picture; Opus carries its own.
     if (sound && extension == ".mkv") a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
@@ -104,6 +132,8 @@ std::vector<std::string> encoder_arguments(const std::filesystem::path& path, in
   // The same show gives the same file: no dates, no encoder versions.
   a.insert(a.end(), {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
                      "-map_metadata", "-1"});
+  // The index first, so that players and upload sites can start at once.
+  if (extension == ".mp4" || extension == ".mov") a.insert(a.end(), {"-movflags", "+faststart"});
   const char* format = extension == ".webm"  ? "webm"
                        : extension == ".mkv" ? "matroska"
                        : extension == ".mov" ? "mov"
@@ -114,8 +144,10 @@ std::vector<std::string> encoder_arguments(const std::filesystem::path& path, in
 }
 
 VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32_t height,
-                         int32_t scale, int32_t fps, bool sound)
-    : path_(path), width_(width), height_(height) {
+                         int32_t scale, int32_t fps, bool sound, double timeout)
+    : path_(path), width_(width), height_(height), timeout_(timeout),
+      slots_(3, static_cast<size_t>(width) * static_cast<size_t>(height),
+             static_cast<size_t>(2 * (kMusicRate / fps + 1))) {
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder)) {
     throw CaptureError("cannot write " + path.string() + ": no folder " + folder.string());
@@ -126,6 +158,9 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   const Pipe video = make_pipe();
   Pipe audio;
   if (sound) audio = make_pipe();
+  int messages[2];
+  if (pipe2(messages, O_CLOEXEC) != 0) fail("cannot make a pipe for ffmpeg");
+  fcntl(messages[0], F_SETFL, fcntl(messages[0], F_GETFL) | O_NONBLOCK);
 
   const std::vector<std::string> arguments =
       encoder_arguments(path, width, height, scale, fps, sound);
@@ -136,6 +171,7 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, messages[1], 2);
   posix_spawn_file_actions_adddup2(&actions, video.read, kVideoInput);
   if (sound) posix_spawn_file_actions_adddup2(&actions, audio.read, kSoundInput);
   posix_spawnattr_t attributes;
@@ -146,7 +182,11 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A group of its own: Ctrl-C at the terminal reaches the show, which ends
+  // the capture and lets the encoder close the file, not the encoder itself.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   // No shell: every argument, the path included, reaches ffmpeg as it is.
   const int spawned = posix_spawnp(&pid_, "ffmpeg", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -154,106 +194,268 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
 
   close(video.read);
   if (sound) close(audio.read);
+  close(messages[1]);
   video_fd_ = video.write;
   sound_fd_ = audio.write;
+  message_fd_ = messages[0];
   if (spawned != 0) {
     pid_ = -1;
-    close_pipes();
+    close_encoder(true);
     throw CaptureError(std::string("cannot start ffmpeg (") + std::strerror(spawned) +
                        "); a video capture needs it installed (Debian package ffmpeg)");
   }
+  last_progress_ = now_seconds();
+  writer_ = std::thread([this] { feed(); });
 }
 
 VideoOutput::~VideoOutput() {
-  close_pipes();
-  if (pid_ > 0) wait_for_encoder();
+  slots_.abort();
+  stop_writer();
+  close_encoder(false);
 }
 
-void VideoOutput::close_pipes() {
-  if (video_fd_ >= 0) close(video_fd_);
-  if (sound_fd_ >= 0) close(sound_fd_);
-  video_fd_ = sound_fd_ = -1;
-}
-
-int VideoOutput::wait_for_encoder() {
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) {
-      status = -1;
-      break;
-    }
-  }
-  pid_ = -1;
-  return status;
-}
-
-// Writes what the sound pipe takes now; false when it takes nothing.
-bool VideoOutput::send_some_sound() {
-  if (sound_fd_ < 0 || sound_sent_ == sound_pending_.size()) return false;
-  const ssize_t n = ::write(sound_fd_, sound_pending_.data() + sound_sent_,
-                            sound_pending_.size() - sound_sent_);
-  if (n < 0) {
-    if (errno == EAGAIN || errno == EINTR) return false;
-    fail("ffmpeg stopped taking the sound for " + path_.string());
-  }
-  sound_sent_ += static_cast<size_t>(n);
-  if (sound_sent_ == sound_pending_.size()) {
-    sound_pending_.clear();
-    sound_sent_ = 0;
-  }
-  return n > 0;
-}
-
-void VideoOutput::send_video(const uint8_t* data, size_t size) {
-  size_t sent = 0;
-  while (sent < size) {
-    pollfd fds[2] = {{video_fd_, POLLOUT, 0}, {sound_fd_, POLLOUT, 0}};
-    const bool sound_waiting = sound_fd_ >= 0 && sound_sent_ < sound_pending_.size();
-    if (poll(fds, sound_waiting ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot feed ffmpeg");
-    }
-    if (sound_waiting && fds[1].revents != 0) send_some_sound();
-    if (fds[0].revents != 0) {
-      const ssize_t n = ::write(video_fd_, data + sent, size - sent);
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        fail("ffmpeg stopped taking the picture for " + path_.string());
-      }
-      sent += static_cast<size_t>(n);
-    }
-  }
+void VideoOutput::stop_writer() {
+  if (writer_.joinable()) writer_.join();
 }
 
 void VideoOutput::write(int64_t, const uint32_t* pixels, int32_t width, int32_t height,
                         const std::vector<int16_t>& sound) {
   if (width != width_ || height != height_) throw CaptureError("the picture changed its size");
-  if (sound_fd_ >= 0 && !sound.empty()) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(sound.data());
-    sound_pending_.insert(sound_pending_.end(), bytes, bytes + sound.size() * sizeof(int16_t));
+  FrameSlots::Slot* slot = slots_.acquire();
+  if (slot == nullptr) {
+    std::lock_guard lock(failure_mutex_);
+    throw CaptureError(failure_.empty() ? "the capture was stopped" : failure_);
   }
-  // The sound of a frame goes first, so the encoder never waits for it.
-  while (send_some_sound()) {
-  }
-  send_video(reinterpret_cast<const uint8_t*>(pixels),
-             static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t));
-  while (send_some_sound()) {
-  }
+  std::copy(pixels, pixels + slot->pixels.size(), slot->pixels.begin());
+  slot->sound.assign(sound.begin(), sound.end());
+  slots_.publish();
 }
 
 void VideoOutput::finish() {
   if (finished_) return;
   finished_ = true;
-  // The rest of the sound, waiting as long as the encoder needs.
-  while (sound_fd_ >= 0 && sound_sent_ < sound_pending_.size()) {
-    pollfd fd = {sound_fd_, POLLOUT, 0};
-    if (poll(&fd, 1, -1) < 0 && errno != EINTR) fail("cannot feed ffmpeg");
-    send_some_sound();
+  slots_.close();
+  stop_writer();
+  std::lock_guard lock(failure_mutex_);
+  if (!failure_.empty()) throw CaptureError(failure_);
+}
+
+void VideoOutput::discard() {
+  finished_ = true;
+  slots_.abort();
+  stop_writer();
+  close_encoder(true);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path_, error)) std::filesystem::remove(path_, error);
+}
+
+// On the writer thread: every frame in order, then the end of the stream,
+// then the encoder's own end.
+void VideoOutput::feed() {
+  try {
+    while (FrameSlots::Slot* slot = slots_.take()) {
+      // The sound of a frame goes first, so the encoder never waits for it.
+      const auto* bytes = reinterpret_cast<const uint8_t*>(slot->sound.data());
+      if (sound_fd_ >= 0) {
+        if (sound_sent_ == sound_pending_.size()) {
+          sound_pending_.clear();
+          sound_sent_ = 0;
+        }
+        sound_pending_.insert(sound_pending_.end(), bytes,
+                              bytes + slot->sound.size() * sizeof(int16_t));
+      }
+      send(reinterpret_cast<const uint8_t*>(slot->pixels.data()),
+           slot->pixels.size() * sizeof(uint32_t));
+      slots_.release(slot);
+    }
+    if (slots_.aborted()) return;
+    send(nullptr, 0);  // the rest of the sound
+    if (video_fd_ >= 0) close(video_fd_);
+    if (sound_fd_ >= 0) close(sound_fd_);
+    video_fd_ = sound_fd_ = -1;
+    // The encoder writes the file's end (and with +faststart moves the
+    // index to the front); it may say something meanwhile.
+    last_progress_ = now_seconds();
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        read_messages();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          throw Failure{"ffmpeg could not complete " + path_.string() + " (" + exit_text(status) +
+                        ")" + encoder_said()};
+        }
+        break;
+      }
+      if (now_seconds() - last_progress_ > timeout_) {
+        throw Failure{"ffmpeg did not finish " + path_.string() + " within " +
+                      std::to_string(static_cast<int>(std::lround(timeout_))) + " s" +
+                      encoder_said()};
+      }
+      watch(100);
+    }
+  } catch (const Failure& failure) {
+    {
+      std::lock_guard lock(failure_mutex_);
+      failure_ = failure.message;
+    }
+    slots_.abort();
+    close_encoder(true);
   }
-  close_pipes();
-  const int status = wait_for_encoder();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw CaptureError("ffmpeg could not make " + path_.string() + " (it said why above)");
+}
+
+// Sends the picture, and whatever sound is waiting, as the encoder takes
+// them; with no picture, the waiting sound alone.
+void VideoOutput::send(const uint8_t* video, size_t size) {
+  size_t sent = 0;
+  auto sound_waiting = [&] { return sound_fd_ >= 0 && sound_sent_ < sound_pending_.size(); };
+  while (sent < size || (size == 0 && sound_waiting())) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    int video_at = -1, sound_at = -1, message_at = -1;
+    if (sent < size) {
+      video_at = static_cast<int>(count);
+      fds[count++] = {video_fd_, POLLOUT, 0};
+    }
+    if (sound_waiting()) {
+      sound_at = static_cast<int>(count);
+      fds[count++] = {sound_fd_, POLLOUT, 0};
+    }
+    if (message_fd_ >= 0) {
+      message_at = static_cast<int>(count);
+      fds[count++] = {message_fd_, POLLIN, 0};
+    }
+    const int ready = poll(fds, count, 100);
+    if (ready < 0 && errno != EINTR) fail_now("cannot feed ffmpeg");
+    bool moved = false;
+    if (ready > 0) {
+      if (message_at >= 0 && fds[message_at].revents != 0) read_messages();
+      if (sound_at >= 0 && fds[sound_at].revents != 0) {
+        const ssize_t n = ::write(sound_fd_, sound_pending_.data() + sound_sent_,
+                                  sound_pending_.size() - sound_sent_);
+        if (n > 0) {
+          sound_sent_ += static_cast<size_t>(n);
+          moved = true;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          fail_now("ffmpeg stopped taking the sound");
+        }
+      }
+      if (video_at >= 0 && fds[video_at].revents != 0) {
+        const ssize_t n = ::write(video_fd_, video + sent, size - sent);
+        if (n > 0) {
+          sent += static_cast<size_t>(n);
+          moved = true;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          fail_now("ffmpeg stopped taking the picture");
+        }
+      }
+    }
+    const double now = now_seconds();
+    if (moved) {
+      last_progress_ = now;
+    } else if (ready == 0) {
+      // Nothing taken for a while: an encoder that has ended, or one that
+      // takes nothing more (a full disk, a stopped process), ends the capture.
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        read_messages();
+        throw Failure{"ffmpeg ended before " + path_.string() + " was complete (" +
+                      exit_text(status) + ")" + encoder_said()};
+      }
+      if (now - last_progress_ > timeout_) {
+        throw Failure{"ffmpeg took nothing for " +
+                      std::to_string(static_cast<int>(std::lround(timeout_))) + " s while making " +
+                      path_.string() + encoder_said()};
+      }
+    }
+  }
+}
+
+[[noreturn]] void VideoOutput::fail_now(const std::string& what) {
+  const int error = errno;
+  // An encoder that has gone away usually said why: give it a moment.
+  for (int i = 0; i < 20 && pid_ > 0; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      read_messages();
+      throw Failure{"ffmpeg ended before " + path_.string() + " was complete (" +
+                    exit_text(status) + ")" + encoder_said()};
+    }
+    watch(50);
+  }
+  throw Failure{what + " for " + path_.string() + " (" + std::strerror(error) + ")" +
+                encoder_said()};
+}
+
+// Waits up to `timeout_ms` for the encoder to say something, and keeps it.
+void VideoOutput::watch(int timeout_ms) {
+  if (message_fd_ < 0) {
+    poll(nullptr, 0, timeout_ms);
+    return;
+  }
+  pollfd fd = {message_fd_, POLLIN, 0};
+  if (poll(&fd, 1, timeout_ms) > 0) read_messages();
+}
+
+void VideoOutput::read_messages() {
+  char buffer[4096];
+  while (message_fd_ >= 0) {
+    const ssize_t n = read(message_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0 || errno != EAGAIN) {
+        close(message_fd_);
+        message_fd_ = -1;
+      }
+      break;
+    }
+    last_progress_ = now_seconds();
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\n' || c == '\r') {
+        if (!message_line_.empty()) last_message_ = message_line_;
+        message_line_.clear();
+      } else if (message_line_.size() < 400) {
+        message_line_ += c;
+      }
+    }
+  }
+  if (message_fd_ < 0 && !message_line_.empty()) {
+    last_message_ = message_line_;
+    message_line_.clear();
+  }
+}
+
+std::string VideoOutput::encoder_said() const {
+  return last_message_.empty() ? "" : ": " + last_message_;
+}
+
+void VideoOutput::close_encoder(bool kill_now) {
+  if (video_fd_ >= 0) close(video_fd_);
+  if (sound_fd_ >= 0) close(sound_fd_);
+  video_fd_ = sound_fd_ = -1;
+  if (pid_ > 0) {
+    const double start = now_seconds();
+    int status = 0;
+    if (kill_now) kill(pid_, SIGKILL);
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (now_seconds() - start > timeout_) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        break;
+      }
+      watch(50);
+    }
+    pid_ = -1;
+  }
+  if (message_fd_ >= 0) {
+    read_messages();
+    if (message_fd_ >= 0) close(message_fd_);
+    message_fd_ = -1;
   }
 }
 

@@ -1,42 +1,70 @@
 #pragma once
 // A capture into one video: frames and sound piped to ffmpeg, started
-// without a shell so that the path is taken exactly as given.
+// without a shell so that the path is taken exactly as given. A writer
+// thread feeds ffmpeg while the show computes the next frames, and watches
+// it: an encoder that ends early or takes nothing for too long ends the
+// capture with its last error line instead of hanging it.
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_display.h"
+#include "capture/frame_slots.h"
 
 namespace vesk {
 
 class VideoOutput final : public CaptureOutput {
  public:
   // Starts ffmpeg for a width x height picture shown `scale` times larger;
-  // throws CaptureError when it cannot be started.
+  // throws CaptureError when it cannot be started. `timeout`: seconds the
+  // encoder may take nothing, or take to finish, before it is given up.
   VideoOutput(const std::filesystem::path& path, int32_t width, int32_t height, int32_t scale,
-              int32_t fps, bool sound);
+              int32_t fps, bool sound, double timeout = 30.0);
   ~VideoOutput() override;
 
   void write(int64_t n, const uint32_t* pixels, int32_t width, int32_t height,
              const std::vector<int16_t>& sound) override;
   void finish() override;
+  void discard() override;
 
  private:
-  void send_video(const uint8_t* data, size_t size);
-  bool send_some_sound();
-  void close_pipes();
-  int wait_for_encoder();
+  struct Failure {
+    std::string message;
+  };
+
+  void feed();
+  void send(const uint8_t* video, size_t size);
+  // Closes the pipes and sees the encoder end: given the timeout to end by
+  // itself, or killed at once.
+  void close_encoder(bool kill_now);
+  void watch(int timeout_ms);
+  void read_messages();
+  [[noreturn]] void fail_now(const std::string& what);
+  std::string encoder_said() const;
+  void stop_writer();
 
   std::filesystem::path path_;
   int32_t width_;
   int32_t height_;
+  double timeout_;
   pid_t pid_ = -1;
   int video_fd_ = -1;
   int sound_fd_ = -1;
+  int message_fd_ = -1;
+  std::string message_line_;  // what ffmpeg is saying now
+  std::string last_message_;  // its last complete line
   std::vector<uint8_t> sound_pending_;
   size_t sound_sent_ = 0;
+  double last_progress_ = 0.0;  // when the encoder last took or said something
+  FrameSlots slots_;
+  std::thread writer_;
+  mutable std::mutex failure_mutex_;
+  std::string failure_;
   bool finished_ = false;
 };
 

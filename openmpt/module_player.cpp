@@ -5,21 +5,53 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace vesk {
 
 uint32_t libopenmpt_version() { return openmpt_get_library_version(); }
 
+namespace {
+
+// Renders and drops `frames` frames, without allocating.
+void skip(openmpt_module* module, int64_t frames) {
+  float scratch[2 * 1024];
+  while (frames > 0) {
+    const size_t got = openmpt_module_read_interleaved_float_stereo(
+        module, kMusicRate, static_cast<size_t>(std::min<int64_t>(frames, 1024)), scratch);
+    if (got == 0) break;
+    frames -= static_cast<int64_t>(got);
+  }
+}
+
+// The module set to loop forever, or nullptr when the bytes are not one.
+openmpt_module* open_module(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return nullptr;
+  openmpt_module* module = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+      nullptr, nullptr, nullptr, nullptr);
+  // The finale plays until Escape, however long that takes.
+  if (module != nullptr) openmpt_module_set_repeat_count(module, -1);
+  return module;
+}
+
+}  // namespace
+
 bool ModulePlayer::load(std::span<const uint8_t> bytes) {
   free();
-  if (bytes.empty()) return false;
-  module_ = openmpt_module_create_from_memory2(bytes.data(), bytes.size(),
-                                               openmpt_log_func_silent, nullptr,
-                                               openmpt_error_func_ignore, nullptr, nullptr,
-                                               nullptr, nullptr);
+  module_ = open_module(bytes);
   if (module_ == nullptr) return false;
-  // The finale plays until Escape, however long that takes.
-  openmpt_module_set_repeat_count(module_, -1);
+  // Where the song goes on after its end: the order it is in just after
+  // crossing the end, from its first row. Found on a second copy, so that
+  // this one starts as fresh as it was loaded.
+  duration_ = openmpt_module_get_duration_seconds(module_);
+  loop_start_ = 0.0;
+  if (openmpt_module* probe = open_module(bytes)) {
+    openmpt_module_set_position_seconds(probe, std::max(0.0, duration_ - 0.01));
+    skip(probe, kMusicRate / 4);
+    const double start =
+        openmpt_module_set_position_order_row(probe, openmpt_module_get_current_order(probe), 0);
+    if (start >= 0.0 && start < duration_) loop_start_ = start;
+    openmpt_module_destroy(probe);
+  }
   return true;
 }
 
@@ -28,8 +60,18 @@ void ModulePlayer::free() {
   module_ = nullptr;
 }
 
-void ModulePlayer::restart() {
-  if (module_ != nullptr) openmpt_module_set_position_seconds(module_, 0.0);
+void ModulePlayer::seek(double seconds) {
+  if (module_ == nullptr) return;
+  if (seconds >= duration_ && duration_ > loop_start_) {
+    seconds = loop_start_ + std::fmod(seconds - loop_start_, duration_ - loop_start_);
+  }
+  // The engine lands on a row, at or after the time asked for: step back
+  // until it lands before it, then play the rest of the way.
+  double at = openmpt_module_set_position_seconds(module_, seconds);
+  for (double back = 0.05; at > seconds && back < 4.0; back += 0.05) {
+    at = openmpt_module_set_position_seconds(module_, std::max(0.0, seconds - back));
+  }
+  skip(module_, std::llround((seconds - at) * kMusicRate));
 }
 
 void ModulePlayer::render(float* out, size_t frames, float gain) {

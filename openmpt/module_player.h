@@ -31,13 +31,18 @@ class ModulePlayer {
   bool loaded() const { return module_ != nullptr; }
   void free();
   // Back to the beginning of the song.
-  void restart();
+  void restart() { seek(0.0); }
+  // To where the song is after playing `seconds` from its beginning, looping
+  // where the module loops.
+  void seek(double seconds);
   // `frames` frames of interleaved stereo at kMusicRate, scaled by `gain`.
   // Silence when nothing is loaded.
   void render(float* out, size_t frames, float gain);
 
  private:
   openmpt_module* module_ = nullptr;
+  double duration_ = 0.0;    // until the song's end, where it loops
+  double loop_start_ = 0.0;  // where it goes on from there
 };
 
 // A volume of 0..100 as the gain it stands for.

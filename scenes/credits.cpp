@@ -101,6 +101,8 @@ void Finale::prepare(Show&) {
     std::transform(credits_[i].begin(), credits_[i].end(), credits_[i].begin(), upper_case);
   }
   text_state_ = lay_out_line;
+  line_number_ = 0;
+  rounds_ = 0;
   line_hold_time_ = 4000;
   dissolve_step_ = 16;
   floor_.prepare_floor();
@@ -209,7 +211,10 @@ void Finale::text_step(Show& show, double now) {
     case next_entry:
       letter_count_ = 0;
       ++line_number_;
-      if (line_number_ > kLastEntry) line_number_ = 0;
+      if (line_number_ > kLastEntry) {
+        line_number_ = 0;
+        ++rounds_;
+      }
       text_state_ = lay_out_line;
       break;
   }

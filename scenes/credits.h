@@ -54,6 +54,9 @@ class Finale {
   Floor& floor() { return floor_; }
   const std::string& credit(int32_t entry) const { return credits_[entry]; }
   int32_t line_number() const { return line_number_; }
+  // How many times the list has gone round: the last entry has dissolved and
+  // the text machine moved on to the first again.
+  int32_t rounds() const { return rounds_; }
   int32_t text_state() const { return text_state_; }
   int32_t letter_count() const { return letter_count_; }
   const Letter& letter(int32_t i) const { return letters_[i]; }
@@ -70,6 +73,7 @@ class Finale {
 
   std::array<std::string, kCreditsEntries> credits_;
   int32_t line_number_ = 0;
+  int32_t rounds_ = 0;
   std::array<Letter, kMaxLineLength> letters_{};
   int32_t letter_count_ = 0;
   // The line as its letters look at rest, row-major ([y][x]) since it is

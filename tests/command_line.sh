@@ -17,7 +17,8 @@ expect_status() {  # expected status, then the arguments
 # Bad command lines: status 2, one line on standard error, nothing started.
 for args in "--bogus" "--scale" "--window --scale 0" "--window --scale x" "--fps -1" \
             "--capture $work/never --frames 9-3" "--capture $work/never --press 3:nokey" \
-            "--frames 1-2" "--seconds 5" "--press 1:esc" "--capture $work/never --seconds abc"; do
+            "--frames 1-2" "--seconds 5" "--press 1:esc" "--capture $work/never --seconds abc" \
+            "--start nowhere" "--capture $work/never --start -1" "--capture $work/never --vsync"; do
   # shellcheck disable=SC2086
   expect_status 2 $args
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "vesk $args: not one line on standard error"
@@ -33,6 +34,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$vesk" >/dev/null 2>"$work/e
 status=$?
 [ "$status" -eq 255 ] || fail "without a display the status was $status, not 255"
 grep -q "display" "$work/err" || fail "without a display nothing said why"
+# The same when the window is first opened at a start point.
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$vesk" --start title --silent >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 255 ] || fail "--start without a display: status $status, not 255"
+grep -q "display" "$work/err" || fail "--start without a display: nothing said why"
 
 # A capture folder that cannot be made or written: status 1.
 touch "$work/file"
@@ -61,6 +67,26 @@ fi
 expect_status 0 --capture "$work/again" --frames 12-14 --scale 2
 cmp -s "$work/range/frame-00013.png" "$work/again/frame-00013.png" || fail "two captures differ"
 cmp -s "$work/range/music.wav" "$work/again/music.wav" || fail "two captures' music differs"
+
+# --start: only the frames from the point on, numbered as in the whole show,
+# each the very file a capture of that frame writes; the sound begins with them.
+expect_status 0 --capture "$work/from" --start title --seconds 10.5
+first=$(cd "$work/from" && ls frame-*.png 2>/dev/null | head -n 1)
+n=$(echo "$first" | sed -n 's/^frame-0*\([0-9][0-9]*\)\.png$/\1/p')
+if [ -z "$n" ] || [ "$n" -lt 100 ]; then
+  fail "--start title wrote from '$first'"
+else
+  count=$(find "$work/from" -name 'frame-*.png' | wc -l)
+  [ "$count" -eq $((630 - n)) ] || fail "--start title --seconds 10.5 wrote $count frames from $n"
+  expect_status 0 --capture "$work/one" --frames "$n-$n"
+  cmp -s "$work/from/$first" "$work/one/$first" || fail "--start title: $first differs"
+  wav_bytes=$(stat -c %s "$work/from/music.wav")
+  [ "$wav_bytes" -eq $((44 + (630 - n) * 735 * 4)) ] ||
+    fail "--start title: music.wav holds $wav_bytes bytes, not the sound of its frames"
+fi
+expect_status 0 --capture "$work/at" --start 10 --seconds 10.05 --silent
+names=$(cd "$work/at" && ls | tr '\n' ' ')
+[ "$names" = "frame-00600.png frame-00601.png frame-00602.png " ] || fail "--start 10 wrote: $names"
 
 [ "$failures" -eq 0 ] && echo "all command-line checks passed"
 exit "$failures"

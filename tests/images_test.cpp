@@ -54,6 +54,53 @@ std::vector<uint8_t> make_bitmap(const std::vector<uint32_t>& palette,
   return out;
 }
 
+// A PNG of 8-bit RGBA pixels (`rows` top first, 0xRRGGBBAA each), its image
+// data in stored deflate blocks: small, and written without the decoder's help.
+std::vector<uint8_t> make_png(const std::vector<std::vector<uint32_t>>& rows) {
+  auto big32 = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((v >> shift) & 255);
+  };
+  auto crc = [](const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFF;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+    }
+    return ~c;
+  };
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    big32(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    big32(out, crc(out.data() + start, out.size() - start));
+  };
+  std::vector<uint8_t> header;
+  big32(header, static_cast<uint32_t>(rows[0].size()));
+  big32(header, static_cast<uint32_t>(rows.size()));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, no interlace
+  chunk("IHDR", header);
+  std::vector<uint8_t> raw;
+  for (const auto& row : rows) {
+    raw.push_back(0);  // no filter
+    for (uint32_t p : row) big32(raw, p);
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  std::vector<uint8_t> z = {0x78, 0x01, 1};  // zlib header; one final stored block
+  put16(z, static_cast<uint32_t>(raw.size()));
+  put16(z, ~static_cast<uint32_t>(raw.size()) & 0xFFFF);
+  z.insert(z.end(), raw.begin(), raw.end());
+  big32(z, b << 16 | a);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  return out;
+}
+
 uint32_t read32(std::span<const uint8_t> b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
@@ -205,6 +252,46 @@ TEST(DecodeBitmap, MirrorsRowsSoRowZeroIsTheTop) {
       EXPECT_EQ(image.pixels[r * 2 + 1], palette[255 - r]) << "row " << r;
     }
   }
+}
+
+TEST(DecodePng, KeepsAlphaInTheTopByteAndRowZeroAtTheTop) {
+  const DecodedImage image = decode_png(make_png({{0x11223344, 0xAABBCC00, 0x000000FF},
+                                                  {0xFFFFFF80, 0x01020304, 0x7F7F7F7F}}));
+  ASSERT_EQ(image.width, 3);
+  ASSERT_EQ(image.height, 2);
+  const std::vector<uint32_t> expected = {0x44112233, 0x00AABBCC, 0xFF000000,
+                                          0x80FFFFFF, 0x04010203, 0x7F7F7F7F};
+  EXPECT_EQ(image.pixels, expected);
+}
+
+TEST(DecodePng, EachDecoderTakesOnlyItsOwnKindOfFile) {
+  const std::vector<uint8_t> png = make_png({{0x11223344}});
+  const std::vector<uint8_t> bitmap = make_bitmap({0x123456}, {{0}});
+  EXPECT_EQ(decode_bitmap(png).width, 0);
+  EXPECT_EQ(decode_png(bitmap).width, 0);
+  EXPECT_EQ(decode_bitmap(bitmap).width, 1);
+  EXPECT_EQ(decode_png(png).width, 1);
+  std::vector<uint8_t> cut(png.begin(), png.begin() + 30);
+  EXPECT_EQ(decode_png(cut).width, 0);
+  EXPECT_EQ(decode_png({}).width, 0);
+}
+
+TEST(DecodePng, TheWindowIconIsTheCommittedSquareIconWithClearCorners) {
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/assets/icons/vesk-128.png", std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  const std::span<const uint8_t> embedded = find_resource(kIconResource);
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), embedded.begin(), embedded.end()));
+  const DecodedImage icon = decode_png(embedded);
+  ASSERT_EQ(icon.width, 128);
+  ASSERT_EQ(icon.height, 128);
+  auto alpha = [&](int32_t x, int32_t y) { return icon.pixels[y * 128 + x] >> 24; };
+  for (int32_t corner : {0, 127}) {
+    EXPECT_EQ(alpha(corner, 0), 0u);
+    EXPECT_EQ(alpha(corner, 127), 0u);
+  }
+  EXPECT_EQ(alpha(64, 64), 255u);
+  EXPECT_EQ(alpha(64, 4), 255u);
 }
 
 TEST(LoadImage, DisplacementFollowsRedAndGreen) {

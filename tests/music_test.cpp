@@ -98,6 +98,33 @@ TEST(Module, LoadsCleanlyLastsOverHundredSecondsStaysBelowFullScaleAndLoopsForev
   }
 }
 
+TEST(Module, SeekingLandsWhereThePlayingWouldBeAlsoPastTheLoop) {
+  // Where a player that started at 0 would be: the same notes at the same
+  // moments, give or take the notes still ringing from before the jump.
+  const std::span<const uint8_t> bytes = find_resource(kMusicResource);
+  ModulePlayer player;
+  ASSERT_TRUE(player.load(bytes));
+  const size_t total = static_cast<size_t>(200 * kMusicRate);
+  std::vector<float> played(total * 2);
+  player.render(played.data(), total, 1.0f);
+
+  for (const double at : {40.0, 40.05, 100.013, 150.0, 180.3}) {
+    SCOPED_TRACE(at);
+    player.seek(at);
+    std::vector<float> heard(kMusicRate * 2);
+    player.render(heard.data(), kMusicRate, 1.0f);
+    const size_t from = static_cast<size_t>(std::llround(at * kMusicRate)) * 2;
+    double both = 0, a = 0, b = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+      both += static_cast<double>(heard[i]) * played[from + i];
+      a += static_cast<double>(heard[i]) * heard[i];
+      b += static_cast<double>(played[from + i]) * played[from + i];
+    }
+    const double correlation = both / std::sqrt(a * b);
+    EXPECT_GT(correlation, 0.8);
+  }
+}
+
 TEST(Module, BytesThatAreNotAModuleDoNotLoad) {
   const std::span<const uint8_t> real = find_resource(kMusicResource);
   const std::vector<uint8_t> truncated(real.begin(), real.begin() + 60);
@@ -199,10 +226,10 @@ class WatchedMusic final : public Music {
   WatchedMusic(Music& music, PacedDisplay& display, std::filesystem::path file)
       : music_(music), display_(display), file_(std::move(file)) {}
   MusicFailure prepare() override { return music_.prepare(); }
-  void start() override {
+  void start_from(double seconds) override {
     written_at_start = static_cast<int64_t>(std::filesystem::file_size(file_));
     display_.escape_at = display_.presents + 60;
-    music_.start();
+    music_.start_from(seconds);
   }
   void set_volume(int32_t volume) override { music_.set_volume(volume); }
   void stop_and_free() override { music_.stop_and_free(); }
@@ -252,6 +279,67 @@ TEST(Music, ASoundDeviceIsSilentUntilTheLoadingBarIsFullAndPlaysFromThen) {
     float peak = 0;
     for (auto it = first; it != sound.end(); ++it) peak = std::max(peak, std::fabs(*it));
     EXPECT_GT(peak, 0.02f);
+  }
+}
+
+TEST(Music, APausedSoundDeviceHoldsItsPlaceAndGoesOnFromThere) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("vesk-disk-pause-" + std::to_string(getpid()) + ".raw");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnvironment target("SDL_DISKAUDIOFILE", file.c_str());
+  {
+    DeviceMusic device(find_resource(kMusicResource));
+    device.set_paused(true);  // before the start: nothing to hold, nothing starts
+    device.set_paused(false);
+    ASSERT_EQ(device.prepare(), MusicFailure::none);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device.start_from(20.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.set_paused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.set_paused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.stop_and_free();
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(file);
+
+  // The device writes buffers of 1024 frames; each is music or silence.
+  constexpr size_t kBuffer = 1024 * 2;
+  std::vector<std::vector<float>> buffers(bytes.size() / sizeof(float) / kBuffer,
+                                          std::vector<float>(kBuffer));
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    std::memcpy(buffers[i].data(), bytes.data() + i * kBuffer * sizeof(float),
+                kBuffer * sizeof(float));
+  }
+  auto silent = [&](size_t i) {
+    return std::all_of(buffers[i].begin(), buffers[i].end(), [](float v) { return v == 0.0f; });
+  };
+  size_t first = 0;
+  while (first < buffers.size() && silent(first)) ++first;
+  size_t paused = first;
+  while (paused < buffers.size() && !silent(paused)) ++paused;
+  size_t resumed = paused;
+  while (resumed < buffers.size() && silent(resumed)) ++resumed;
+  ASSERT_GT(first, 0u) << "music before the start";
+  ASSERT_LT(resumed, buffers.size()) << "no music after the pause";
+  // About 0.4 s of each, give or take a few buffers.
+  EXPECT_GT(paused - first, 8u);
+  EXPECT_GT(resumed - paused, 8u);
+
+  // After the pause the music goes on from exactly where it stopped.
+  ModulePlayer reference;
+  ASSERT_TRUE(reference.load(find_resource(kMusicResource)));
+  reference.seek(20.0);
+  std::vector<float> expected(kBuffer);
+  for (size_t i = first; i < paused; ++i) {
+    reference.render(expected.data(), kBuffer / 2, 1.0f);
+    ASSERT_EQ(buffers[i], expected) << "buffer " << i - first << " before the pause";
+  }
+  for (size_t i = resumed; i < std::min(buffers.size(), resumed + 8); ++i) {
+    reference.render(expected.data(), kBuffer / 2, 1.0f);
+    ASSERT_EQ(buffers[i], expected) << "buffer " << i - resumed << " after the pause";
   }
 }
 

@@ -44,15 +44,17 @@ class RecordingMusic final : public Music {
   MusicFailure failure = MusicFailure::none;
   std::vector<std::string> calls;
   int64_t start_frame = -1;
+  double start_seconds = -1.0;
   std::vector<std::pair<int64_t, int32_t>> volumes;
 
   MusicFailure prepare() override {
     calls.push_back("prepare");
     return failure;
   }
-  void start() override {
+  void start_from(double seconds) override {
     calls.push_back("start");
     start_frame = clock_.presents();
+    start_seconds = seconds;
   }
   void set_volume(int32_t volume) override { volumes.emplace_back(clock_.presents(), volume); }
   void stop_and_free() override { calls.push_back("stop_and_free"); }

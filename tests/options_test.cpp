@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vesk {
 namespace {
 
@@ -87,6 +89,24 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--renderer", "GPU"},
       {"--renderer", ""},
       {"--capture", "d", "--renderer", "surface"},
+      {"--capture", "d", "--fullscreen"},
+      {"--capture", "d", "--vsync"},
+      {"--capture", "d", "--no-vsync"},
+      {"--capture", "d", "--smooth"},
+      {"--capture", "d", "--integer"},
+      {"--capture", "d", "--show-fps"},
+      {"--window", "--smooth", "--integer"},
+      {"--fullscreen", "--scale", "2"},
+      {"--window", "--scale", "2", "--fullscreen"},
+      {"--vsync=yes"},
+      {"--start"},
+      {"--start", ""},
+      {"--start", "loading"},
+      {"--start", "Tunnel"},
+      {"--start", "nowhere"},
+      {"--start", "-5"},
+      {"--start", "1e999"},
+      {"--start", "12s"},
   };
   for (const auto& arguments : bad) {
     const CommandLine c = parse(arguments);
@@ -96,6 +116,126 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
     EXPECT_FALSE(c.error.empty()) << joined;
     EXPECT_EQ(c.error.find('\n'), std::string::npos) << joined;
   }
+}
+
+TEST(CommandLine, OverwriteGoesWithACapture) {
+  EXPECT_FALSE(parse({"--capture", "d"}).options.overwrite);
+  EXPECT_TRUE(parse({"--capture", "d", "--overwrite"}).options.overwrite);
+  EXPECT_EQ(parse({"--overwrite"}).action, CommandLine::Action::error);
+  EXPECT_EQ(parse({"--capture", "d", "--overwrite=yes"}).action, CommandLine::Action::error);
+}
+
+TEST(CommandLine, CapturePathsWithAnExtensionAreVideosOrExistingFolders) {
+  const std::string folder = ::testing::TempDir() + "vesk-options.d";
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string path;
+    bool accepted;
+  } cases[] = {
+      {"show.mp4", true},  {"show.MKV", true},   {"a/show.webm", true}, {"show.mov", true},
+      {"frames", true},    {"new.d/", true},     {".hidden", true},     {folder, true},
+      {"show.avi", false}, {"show.png", false},  {"x/run.1", false},    {"show.mp4.part", false},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse({"--capture", c.path});
+    EXPECT_EQ(line.action == CommandLine::Action::play, c.accepted) << c.path << ": " << line.error;
+    if (!c.accepted) {
+      // The message names every accepted type.
+      for (const char* type : {".mp4", ".mkv", ".webm", ".mov"}) {
+        EXPECT_NE(line.error.find(type), std::string::npos) << line.error;
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(CommandLine, MessagesShowArgumentsOnOneShortLine) {
+  const std::string long_value(100000, '7');
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shown;  // what the message must hold
+  } cases[] = {
+      {{"--fps", "6\n0"}, "'6\\n0'"},
+      {{"--fps", "\x1b[2J"}, "'\\x1b[2J'"},
+      {{"--bogus\tx"}, "'--bogus\\tx'"},
+      {{"--capture", "d", "--press", "1:\r"}, "'\\r'"},
+      {{"--fps", long_value}, "'" + std::string(60, '7') + "...'"},
+      {{"--format", "r\xc3\xa9" + std::string(70, 'x')}, "'r\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::error);
+    EXPECT_NE(line.error.find(c.shown), std::string::npos) << line.error;
+    EXPECT_LT(line.error.size(), 200u) << line.error;
+    for (char ch : line.error) {
+      EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line.error;
+    }
+  }
+  // A cut never splits a character of several bytes.
+  EXPECT_EQ(quoted_value(std::string(59, 'a') + "\xc3\xa9" "b"), "'" + std::string(59, 'a') + "...'");
+  EXPECT_EQ(quoted_value("short"), "'short'");
+  EXPECT_EQ(one_line("two\nlines"), "two\\nlines");
+}
+
+TEST(CommandLine, PlayerOptions) {
+  const Options plain = parse({}).options;
+  EXPECT_FALSE(plain.window);
+  EXPECT_FALSE(plain.smooth);
+  EXPECT_FALSE(plain.integer);
+  EXPECT_FALSE(plain.show_fps);
+  EXPECT_FALSE(plain.start);
+  // The last of --window and --fullscreen counts.
+  EXPECT_TRUE(parse({"--fullscreen", "--window"}).options.window);
+  EXPECT_FALSE(parse({"--window", "--fullscreen"}).options.window);
+  EXPECT_TRUE(parse({"--window", "--smooth"}).options.smooth);
+  EXPECT_TRUE(parse({"--integer"}).options.integer);
+  EXPECT_TRUE(parse({"--show-fps"}).options.show_fps);
+
+  // Paced shows wait for the vertical blank unless told not to; an unpaced
+  // one runs as fast as it can unless told to wait.
+  const struct {
+    std::vector<std::string> arguments;
+    bool vsync;
+  } vsyncs[] = {
+      {{}, true},
+      {{"--no-vsync"}, false},
+      {{"--fps", "30"}, true},
+      {{"--fps", "0"}, false},
+      {{"--fps", "0", "--vsync"}, true},
+      {{"--vsync", "--no-vsync"}, false},
+      {{"--no-vsync", "--vsync"}, true},
+  };
+  for (const auto& c : vsyncs) {
+    const CommandLine line = parse(c.arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::play) << line.error;
+    EXPECT_EQ(vsync_wanted(line.options), c.vsync) << ::testing::PrintToString(c.arguments);
+  }
+
+  // --start takes the scenes after the loading screen by name, or seconds.
+  const struct {
+    std::string text;
+    int32_t scene;
+    double seconds;
+  } starts[] = {
+      {"title", 1, 0.0},  {"bump", 2, 0.0},     {"rings", 3, 0.0},  {"ball", 4, 0.0},
+      {"waves", 5, 0.0},  {"tunnel", 6, 0.0},   {"rotozoom", 7, 0.0}, {"finale", 8, 0.0},
+      {"0", -1, 0.0},     {"42.5", -1, 42.5},   {".5", -1, 0.5},
+  };
+  for (const auto& c : starts) {
+    for (const bool capture : {false, true}) {
+      std::vector<std::string> arguments = {"--start", c.text};
+      if (capture) arguments.insert(arguments.end(), {"--capture", "d"});
+      const CommandLine line = parse(arguments);
+      ASSERT_EQ(line.action, CommandLine::Action::play) << c.text << ": " << line.error;
+      ASSERT_TRUE(line.options.start) << c.text;
+      EXPECT_EQ(line.options.start->scene, c.scene) << c.text;
+      EXPECT_EQ(line.options.start->seconds, c.seconds) << c.text;
+    }
+  }
+  // A bad --start names what it takes.
+  const std::string error = parse({"--start", "nowhere"}).error;
+  EXPECT_NE(error.find("tunnel"), std::string::npos) << error;
+  EXPECT_NE(error.find("seconds"), std::string::npos) << error;
 }
 
 TEST(CommandLine, CaptureEndFrame) {

@@ -15,23 +15,30 @@ namespace {
 TEST(Scaling, LetterboxKeepsTheAspectAndCentresThePicture) {
   const struct {
     int32_t window_width, window_height;
+    bool whole;
     Placement expected;
   } cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {1280, 960, {0, 0, 1280, 960}},
-      {1920, 1080, {240, 0, 1440, 1080}},   // 2.25 times, bars left and right
-      {1280, 1024, {0, 32, 1280, 960}},     // bars above and below
-      {3840, 2160, {480, 0, 2880, 2160}},   // 4.5 times
-      {1000, 333, {278, 0, 444, 333}},      // 444 = 333 x 4 / 3 rounded down
-      {641, 481, {0, 0, 641, 480}},         // 480.75 rounded down; the odd row below
-      {643, 480, {1, 0, 640, 480}},         // odd leftover: the extra column on the right
-      {320, 240, {0, 0, 320, 240}},         // smaller than the picture
-      {3, 1, {1, 0, 1, 1}},
-      {0, 480, {0, 0, 0, 0}},
-      {640, 0, {0, 0, 0, 0}},
+      {640, 480, false, {0, 0, 640, 480}},
+      {1280, 960, false, {0, 0, 1280, 960}},
+      {1920, 1080, false, {240, 0, 1440, 1080}},  // 2.25 times, bars left and right
+      {1280, 1024, false, {0, 32, 1280, 960}},    // bars above and below
+      {3840, 2160, false, {480, 0, 2880, 2160}},  // 4.5 times
+      {1000, 333, false, {278, 0, 444, 333}},     // 444 = 333 x 4 / 3 rounded down
+      {641, 481, false, {0, 0, 641, 480}},        // 480.75 rounded down; the odd row below
+      {643, 480, false, {1, 0, 640, 480}},        // odd leftover: the extra column on the right
+      {320, 240, false, {0, 0, 320, 240}},        // smaller than the picture
+      {3, 1, false, {1, 0, 1, 1}},
+      {0, 480, false, {0, 0, 0, 0}},
+      {640, 0, false, {0, 0, 0, 0}},
+      // whole multiples only, with the rest as border
+      {1920, 1080, true, {320, 60, 1280, 960}},
+      {3840, 2160, true, {640, 120, 2560, 1920}},  // 4 times (4.5 would fit)
+      {1279, 959, true, {319, 239, 640, 480}},
+      {640, 480, true, {0, 0, 640, 480}},
+      {639, 480, true, {0, 0, 639, 479}},  // too small for once: it fits as it can
   };
   for (const auto& c : cases) {
-    const Placement p = letterbox(c.window_width, c.window_height, 640, 480);
+    const Placement p = letterbox(c.window_width, c.window_height, 640, 480, c.whole);
     const std::string where =
         std::to_string(c.window_width) + "x" + std::to_string(c.window_height);
     EXPECT_EQ(p.x, c.expected.x) << where;
@@ -106,6 +113,7 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
   const struct {
     int32_t width, height;                // the picture
     int32_t window_width, window_height;
+    bool whole = false;                   // whole multiples only
   } cases[] = {
       // the show's own picture: 1x, 2x, full screen on 1920 x 1080 (2.25x)
       {640, 480, 640, 480},   {640, 480, 1280, 960},  {640, 480, 1920, 1080},
@@ -116,7 +124,7 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
       {160, 120, 113, 19},    {160, 120, 5, 3},       {40, 30, 180, 135},
       {40, 30, 320, 240},     {40, 30, 360, 270},     {40, 30, 400, 300},
       {40, 30, 640, 360},     {77, 33, 154, 66},      {77, 33, 231, 99},
-      {77, 33, 200, 100},
+      {77, 33, 200, 100},     {640, 480, 1920, 1080, true}, {160, 120, 500, 370, true},
   };
   struct Variant {
     const ConverterSet* converters;
@@ -145,14 +153,14 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
       std::vector<ScaledPicture> pictures(variants.size());
       std::vector<std::vector<uint8_t>> screens(variants.size(), std::vector<uint8_t>(size, 0xA5));
       for (size_t v = 0; v < variants.size(); ++v) {
-        pictures[v].prepare(format, c.window_width, c.window_height, c.width, c.height,
+        pictures[v].prepare(format, c.window_width, c.window_height, c.width, c.height, c.whole,
                             *variants[v].converters, *variants[v].wideners);
         pictures[v].clear_borders(screens[v].data(), pitch);
       }
       for (int32_t n = 0; n < 3; ++n) {
         fill_frame(frame, random);
         draw_scaled_plain(frame.data(), c.width, c.height, format, c.window_width,
-                          c.window_height, expected.data(), pitch);
+                          c.window_height, expected.data(), pitch, c.whole);
         for (size_t v = 0; v < variants.size(); ++v, ++frames) {
           pictures[v].draw(frame.data(), screens[v].data(), pitch);
           ASSERT_EQ(screens[v], expected)
@@ -164,7 +172,7 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
       }
     }
   }
-  EXPECT_GE(frames, 22 * 8 * 3 * 2);
+  EXPECT_GE(frames, 24 * 8 * 3 * 2);
 }
 
 // A window that already shows the last picture gets only the rows that

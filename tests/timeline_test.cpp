@@ -13,8 +13,8 @@ namespace {
 using testing::OfflineShow;
 
 struct ShowRun {
-  explicit ShowRun(std::vector<ScheduledKey> keys = {}, int64_t last_frame = -1)
-      : offline(std::move(keys), last_frame), scenes(std::make_unique<Scenes>()) {}
+  explicit ShowRun(std::vector<ScheduledKey> keys = {}, int64_t last_frame = -1, int32_t fps = 60)
+      : offline(std::move(keys), last_frame, fps), scenes(std::make_unique<Scenes>()) {}
   int32_t play() {
     try {
       return run_show(*offline.show, *scenes);
@@ -110,6 +110,54 @@ TEST(Timeline, RunsEveryLoopAndEndsAfterTheFinalesFadeOut) {
   EXPECT_EQ(run.offline.display.closes, 2);
   ASSERT_FALSE(run.offline.music.volumes.empty());
   EXPECT_EQ(run.offline.music.volumes.back().second, 0);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(Timeline, EscapeOnceTheCreditsHaveGoneRoundEndsTheShowWithTheFinalesFade) {
+  // A capture without an end presses Escape when the credits list has gone
+  // round once; at 30 frames a second the fade-out is 90 passes.
+  testing::OfflineShow* offline = nullptr;
+  ShowRun run({}, -1, 30);
+  offline = &run.offline;
+  const Finale& finale = run.scenes->finale;
+  int64_t pressed = -1;
+  offline->display.press_escape_once([&] {
+    if (finale.rounds() == 0) return false;
+    pressed = offline->clock.presents();
+    return true;
+  });
+  std::vector<uint32_t> brightest;  // the brightest channel of every frame
+  offline->display.frame_callback = [&](int64_t, const uint32_t* pixels) {
+    uint32_t most = 0;
+    for (int32_t i = 0; i < kScreenPixels; i += 7) {
+      const uint32_t p = pixels[i];
+      most = std::max({most, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+    }
+    brightest.push_back(most);
+  };
+  EXPECT_EQ(run.play(), kExitSuccess);
+  ASSERT_GT(pressed, 0);
+  // The whole list went round: the first line was not laid out again.
+  EXPECT_EQ(finale.rounds(), 1);
+  EXPECT_EQ(finale.line_number(), 0);
+  EXPECT_EQ(finale.text_state(), Finale::lay_out_line);
+  // Escape is tested in the next pass, which starts the 3 s fade-out.
+  EXPECT_EQ(offline->display.frames(), pressed + 1 + 90 + 1);
+  ASSERT_EQ(static_cast<int64_t>(brightest.size()), offline->display.frames());
+  EXPECT_GT(brightest[static_cast<size_t>(pressed)], 100u);
+  EXPECT_EQ(brightest.back(), 0u);
+  for (size_t n = static_cast<size_t>(pressed) + 2; n < brightest.size(); ++n) {
+    EXPECT_LE(brightest[n], brightest[n - 1]) << n;
+  }
+  // The music fades with the picture, to silence.
+  ASSERT_FALSE(offline->music.volumes.empty());
+  EXPECT_EQ(offline->music.volumes.front().first, pressed + 2);
+  EXPECT_EQ(offline->music.volumes.back().second, 0);
 }
 
 }  // namespace

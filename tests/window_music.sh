@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server with a sound device that cannot be
 # opened: the failure is shown in a message box over the still open display,
-# said on standard error, and ends the program with status 255 once the box
-# is dismissed. With --silent the same machine plays the show muted.
+# said on standard error with a hint to --silent, and ends the program with
+# status 255 once the box is dismissed. With --silent the same machine plays
+# the show muted.
 set -u
 vesk=$1
 for tool in xvfb-run xdotool xwininfo; do
@@ -46,7 +47,8 @@ fi
 wait "$pid"
 status=$?
 [ "$status" -eq 255 ] || fail "status $status, not 255"
-[ "$(cat "$err")" = "Music Player from Resource: Error: BASS_Init failed" ] ||
+[ "$(cat "$err")" = "Music Player from Resource: Error: BASS_Init failed
+vesk: no sound device could be opened; --silent plays the show without sound" ] ||
   fail "standard error said: $(cat "$err")"
 
 # Muted, the missing sound device does not matter.

@@ -26,17 +26,30 @@ int32_t start_up(Show& show, Scenes& scenes) {
   return kExitSuccess;
 }
 
+int32_t scene_number_named(std::string_view name) {
+  for (size_t i = 0; i < kSceneNames.size(); ++i) {
+    if (kSceneNames[i] == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 void run_timeline(Show& show, Scenes& scenes) {
+  show.scene_number = 0;
   scenes.loading.run(show);
-  auto go_on = [&] { return show.quit_flag != 3; };
-  if (go_on()) scenes.title.run(show, kSceneDuration);
-  if (go_on()) scenes.bump.run(show, kSceneDuration);
-  if (go_on()) scenes.rings.run(show, kSceneDuration);
-  if (go_on()) scenes.ball.run(show, kSceneDuration);
-  if (go_on()) scenes.waves.run(show, kSceneDuration);
-  if (go_on()) scenes.tunnel.run(show, kSceneDuration);
-  if (go_on()) scenes.rotozoom.run(show, kSceneDuration);
-  if (go_on()) scenes.finale.run(show);
+  // Each loop runs only while no loop before it has seen Escape.
+  auto go_on = [&](int32_t scene) {
+    if (show.quit_flag == 3) return false;
+    show.scene_number = scene;
+    return true;
+  };
+  if (go_on(1)) scenes.title.run(show, kSceneDuration);
+  if (go_on(2)) scenes.bump.run(show, kSceneDuration);
+  if (go_on(3)) scenes.rings.run(show, kSceneDuration);
+  if (go_on(4)) scenes.ball.run(show, kSceneDuration);
+  if (go_on(5)) scenes.waves.run(show, kSceneDuration);
+  if (go_on(6)) scenes.tunnel.run(show, kSceneDuration);
+  if (go_on(7)) scenes.rotozoom.run(show, kSceneDuration);
+  if (go_on(8)) scenes.finale.run(show);
 }
 
 void shut_down(Show& show) {

@@ -1,7 +1,9 @@
 #pragma once
 // Start-up, the fixed order of scenes, and shutdown.
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/show.h"
 #include "scenes/ball.h"
@@ -17,6 +19,14 @@
 namespace vesk {
 
 inline constexpr int32_t kSceneDuration = 10000;  // ms each effect scene is given
+
+// The loops in the order the timeline runs them; a loop's index is its scene
+// number while it runs.
+inline constexpr std::array<std::string_view, 9> kSceneNames = {
+    "loading", "title", "bump", "rings", "ball", "waves", "tunnel", "rotozoom", "finale"};
+
+// The scene number of a name in kSceneNames, or -1.
+int32_t scene_number_named(std::string_view name);
 
 // Every scene with its tables; made once, large, so it lives on the heap.
 struct Scenes {

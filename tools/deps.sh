@@ -7,9 +7,12 @@ set -eu
 # Playing needs only these.
 build_packages=(g++ cmake make pkg-config libsdl2-dev libopenmpt-dev libpng-dev libstb-dev)
 # The tests, the benchmarks and the generators they rerun; a virtual X server
-# with the core fonts that SDL's message box draws with.
+# with the core fonts that SDL's message box draws with, and a window manager
+# for the window's behaviour as a player; the checkers of the installed
+# desktop files and manual page, and dpkg-shlibdeps for the package.
 test_packages=(libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-               xvfb xauth xfonts-base xdotool x11-apps netpbm x11-utils ffmpeg openmpt123)
+               xvfb xauth xfonts-base xdotool x11-apps netpbm x11-utils ffmpeg openmpt123
+               openbox wmctrl desktop-file-utils appstream man-db groff-base dpkg-dev)
 
 wanted=("${build_packages[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test_packages[@]}")

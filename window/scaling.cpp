@@ -47,11 +47,16 @@ void plain_widen4(const uint8_t* source, const Spread& spread, uint8_t* destinat
 
 }  // namespace scaling
 
-Placement letterbox(int32_t window_width, int32_t window_height, int32_t width, int32_t height) {
+Placement letterbox(int32_t window_width, int32_t window_height, int32_t width, int32_t height,
+                    bool whole_multiples) {
   if (window_width <= 0 || window_height <= 0 || width <= 0 || height <= 0) return {};
   Placement p;
-  // Compare the aspects without division: the side that limits is used whole.
-  if (int64_t{window_width} * height <= int64_t{window_height} * width) {
+  const int32_t whole = std::min(window_width / width, window_height / height);
+  if (whole_multiples && whole >= 1) {
+    p.width = width * whole;
+    p.height = height * whole;
+  } else if (int64_t{window_width} * height <= int64_t{window_height} * width) {
+    // Compare the aspects without division: the side that limits is used whole.
     p.width = window_width;
     p.height = static_cast<int32_t>(int64_t{window_width} * height / width);
   } else {
@@ -95,20 +100,20 @@ const WidenerSet& fastest_wideners() {
 }
 
 void ScaledPicture::prepare(int32_t format, int32_t window_width, int32_t window_height,
-                            int32_t width, int32_t height) {
-  prepare(format, window_width, window_height, width, height, fastest_converters(),
-          fastest_wideners());
+                            int32_t width, int32_t height, bool whole_multiples) {
+  prepare(format, window_width, window_height, width, height, whole_multiples,
+          fastest_converters(), fastest_wideners());
 }
 
 void ScaledPicture::prepare(int32_t format, int32_t window_width, int32_t window_height,
-                            int32_t width, int32_t height, const ConverterSet& converters,
-                            const WidenerSet& wideners) {
+                            int32_t width, int32_t height, bool whole_multiples,
+                            const ConverterSet& converters, const WidenerSet& wideners) {
   bytes_ = kPixelFormats[format].bytes_per_pixel();
   window_width_ = window_width;
   window_height_ = window_height;
   width_ = width;
   height_ = height;
-  placement_ = letterbox(window_width, window_height, width, height);
+  placement_ = letterbox(window_width, window_height, width, height, whole_multiples);
 
   const int32_t window_columns = placement_.width;
   repeats_.assign(static_cast<size_t>(width), 0);
@@ -241,10 +246,11 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
 }
 
 void draw_scaled_plain(const uint32_t* pixels, int32_t width, int32_t height, int32_t format,
-                       int32_t window_width, int32_t window_height, void* target, int32_t pitch) {
+                       int32_t window_width, int32_t window_height, void* target, int32_t pitch,
+                       bool whole_multiples) {
   const int32_t bytes = kPixelFormats[format].bytes_per_pixel();
   const RowConverter convert = plain_converters().convert[format];
-  const Placement p = letterbox(window_width, window_height, width, height);
+  const Placement p = letterbox(window_width, window_height, width, height, whole_multiples);
   for (int32_t y = 0; y < window_height; ++y) {
     uint8_t* out = static_cast<uint8_t*>(target) + static_cast<std::ptrdiff_t>(y) * pitch;
     const bool row_inside = y >= p.y && y < p.y + p.height;

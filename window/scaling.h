@@ -22,9 +22,11 @@ struct Placement {
 
 // The largest width x height picture with the aspect of width : height that
 // fits the window (its sizes rounded down), centred (odd leftovers put the
-// extra pixel right and below), and at most 255 times the picture. Empty when
-// the window is.
-Placement letterbox(int32_t window_width, int32_t window_height, int32_t width, int32_t height);
+// extra pixel right and below), and at most 255 times the picture. With
+// whole_multiples, the largest whole multiple that fits instead, where the
+// picture fits at all. Empty when the window is.
+Placement letterbox(int32_t window_width, int32_t window_height, int32_t width, int32_t height,
+                    bool whole_multiples = false);
 
 // The source column (or row) that window column i of a picture scaled from
 // `original` to `scaled` pixels shows: the one under the centre of pixel i,
@@ -89,11 +91,13 @@ class ScaledPicture {
   ScaledPicture(ScaledPicture&&) = default;
   ScaledPicture& operator=(ScaledPicture&&) = default;
 
-  // format: an index in kPixelFormats. The sets default to the fastest.
+  // format: an index in kPixelFormats; whole_multiples as letterbox() takes
+  // it. The sets default to the fastest.
   void prepare(int32_t format, int32_t window_width, int32_t window_height, int32_t width,
-               int32_t height);
+               int32_t height, bool whole_multiples = false);
   void prepare(int32_t format, int32_t window_width, int32_t window_height, int32_t width,
-               int32_t height, const ConverterSet& converters, const WidenerSet& wideners);
+               int32_t height, bool whole_multiples, const ConverterSet& converters,
+               const WidenerSet& wideners);
 
   // The picture's place in the window.
   const Placement& placement() const { return placement_; }
@@ -138,6 +142,7 @@ class ScaledPicture {
 // The reference for ScaledPicture: the whole window, pixel by pixel, each
 // window pixel from scaled_index() and the plain converters, black around.
 void draw_scaled_plain(const uint32_t* pixels, int32_t width, int32_t height, int32_t format,
-                       int32_t window_width, int32_t window_height, void* target, int32_t pitch);
+                       int32_t window_width, int32_t window_height, void* target, int32_t pitch,
+                       bool whole_multiples = false);
 
 }  // namespace vesk

@@ -6,7 +6,28 @@
 #include <cstring>
 #include <thread>
 
+#include "base/images.h"
+#include "base/resources.h"
+#include "window/lost_window.h"
+
 namespace vesk {
+
+namespace {
+
+// The logo's letter on the title bar and in the task switcher; a window
+// without it is still a window, so a failure here is not one.
+void set_icon(SDL_Window* window) {
+  DecodedImage icon = decode_png(find_resource(kIconResource));
+  if (icon.width == 0) return;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                         icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
 
 KeyCode key_code_for(const SDL_Keysym& key) {
   if (key.mod & KMOD_ALT) return 0;
@@ -88,6 +109,8 @@ bool on_graphics_processor(SDL_Renderer* renderer) {
 
 }  // namespace
 
+void quit_sdl() { SDL_Quit(); }
+
 int32_t SdlDisplay::fail(const char* what) {
   failure_ = std::string(what) + ": " + SDL_GetError();
   return 0;
@@ -98,6 +121,8 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   height_ = height;
   failure_.clear();
   if (!video_) {
+    // Signals are the program's to handle: they ask the show to end.
+    if (settings_.stop_signal != nullptr) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
     video_ = true;
   }
@@ -112,14 +137,25 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
     return fail("no display");
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, settings_.vsync ? "1" : "0");
+  // Full screen, switching to another program minimises the show, which then
+  // counts as out of sight.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
   // The window's surface must be the platform's own memory, never a texture
   // SDL draws through a renderer of its own: that is the cost it avoids.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
 
-  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-  int window_width = width, window_height = height;
+  int32_t scale = settings_.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, width, height};
+    scale = std::clamp(std::min(usable.w / width, usable.h / height), 1, 8);
+  }
+  // Also the size the window gets when it leaves full screen.
+  const SDL_Point windowed{width * scale, height * scale};
+  int window_width = windowed.x, window_height = windowed.y;
   if (settings_.fullscreen) {
     // The desktop's own mode, no mode switch. The window already covers the
     // screen, so it is right even where no window manager resizes it.
@@ -131,15 +167,6 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
       window_width = bounds.w;
       window_height = bounds.h;
     }
-  } else {
-    int32_t scale = settings_.scale;
-    if (scale <= 0) {
-      SDL_Rect usable{0, 0, width, height};
-      if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, width, height};
-      scale = std::clamp(std::min(usable.w / width, usable.h / height), 1, 8);
-    }
-    window_width = width * scale;
-    window_height = height * scale;
   }
   name_ = name;
   place_ = {x, y, window_width, window_height};
@@ -148,13 +175,14 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   // streaming texture drawn by SDL's renderer.
   bool surface = false;
   if (!choose_path(surface)) return fail("cannot create the window");
-  if (surface && surface_.open(window_, width, height)) {
+  if (surface && surface_.open(window_, width, height, settings_.scaling == Scaling::integer)) {
     path_ = "surface";
   } else if (open_texture() == 0) {
     return 0;
   }
 
-  SDL_ShowCursor(SDL_DISABLE);
+  watch_for_lost_window(window_);
+  player_.attach(window_, name, windowed, path_.c_str());
   SDL_DisableScreenSaver();
   active_ = true;
   pacer_.restart();
@@ -162,8 +190,10 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
 }
 
 SDL_Window* SdlDisplay::create_window(Uint32 extra_flags) {
-  return SDL_CreateWindow(name_.c_str(), place_.x, place_.y, place_.w, place_.h,
-                          flags_ | extra_flags);
+  SDL_Window* window = SDL_CreateWindow(name_.c_str(), place_.x, place_.y, place_.w, place_.h,
+                                        flags_ | extra_flags);
+  if (window != nullptr) set_icon(window);
+  return window;
 }
 
 bool SdlDisplay::choose_path(bool& surface) {
@@ -189,9 +219,11 @@ bool SdlDisplay::choose_path(bool& surface) {
   }
   if (window_ == nullptr) window_ = create_window(0);
   if (window_ == nullptr) return false;
-  // A --format other than the window's own needs a texture of that format.
-  if (surface && settings_.format >= 0 &&
-      pixel_format_of(SDL_GetWindowPixelFormat(window_)) != settings_.format) {
+  // Smooth scaling, and a --format other than the window's own, need a
+  // texture: the surface shows every pixel as a block, in its own format.
+  if (surface && (settings_.scaling == Scaling::smooth ||
+                  (settings_.format >= 0 &&
+                   pixel_format_of(SDL_GetWindowPixelFormat(window_)) != settings_.format))) {
     surface = false;
   }
   return true;
@@ -203,6 +235,7 @@ int32_t SdlDisplay::open_texture() {
   if (SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0) {
     return fail("cannot scale the picture");
   }
+  if (settings_.scaling == Scaling::integer) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   Uint32 format = SDL_PIXELFORMAT_RGB888;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) != 0) info = SDL_RendererInfo{};
@@ -215,6 +248,7 @@ int32_t SdlDisplay::open_texture() {
   if (texture_ == nullptr) return fail("cannot create the picture's texture");
   // A 32-bit format's top byte may be alpha to SDL; the picture is opaque.
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  if (settings_.scaling == Scaling::smooth) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
   if (SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr) != 0) {
     return fail("cannot query the picture's texture");
   }
@@ -228,47 +262,97 @@ int32_t SdlDisplay::open_texture() {
 }
 
 void SdlDisplay::take_events() {
+  if (settings_.stop_signal != nullptr && settings_.stop_signal->load(std::memory_order_relaxed) != 0) {
+    request_stop();
+  }
+  // A window destroyed from outside ends the show as closing it does.
+  if (window_lost()) request_stop();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        if (active_) {
+        // Keys count only with the focus; the player's own never reach the
+        // ring, and while paused no other key does either.
+        if (focused_ && !player_.take_key(event.key, *this) && !player_.paused()) {
           const KeyCode code = key_code_for(event.key.keysym);
           if (code != 0) key_ring_.put(code);
         }
         break;
       case SDL_QUIT:
-        // Closing the window asks the show to end, as Escape does.
-        key_ring_.put(kKeyEscape);
+        // Closing the window asks the show to end; it is no key, so the
+        // finale takes it even during its fade-in.
+        request_stop();
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) active_ = false;
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) active_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface_.resized();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) surface_.exposed();
+        player_.window_event(event.window);
         break;
       default:
         break;
     }
   }
+  // The show is in the background only while its window cannot be seen
+  // (minimised or hidden); merely without the focus, it plays on in view.
+  if (window_ != nullptr) {
+    active_ = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+  }
 }
 
 void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
+void SdlDisplay::show_again() {
+  if (surface_.is_open()) {
+    // The surface may be new (a resize): the whole picture goes again.
+    surface_.exposed();
+    if (held_ != nullptr && surface_.draw(held_)) surface_.show();
+    return;
+  }
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplay::hold() {
+  player_.begin_pause();
+  while (player_.paused() && !stop_requested()) {
+    // Asleep until the window has news; waking every tenth of a second lets
+    // a stop request that comes by no event be seen.
+    // Signals and a lost window come by no event: look every time.
+    SDL_WaitEventTimeout(nullptr, 100);
+    take_events();
+    if (player_.take_redraw() && active_) show_again();
+  }
+  player_.end_pause();
+  // The schedule starts afresh: no rush of passes to make up for the pause.
+  pacer_.restart();
+}
+
 int32_t SdlDisplay::present(const uint32_t* pixels) {
   if (convert_ == nullptr && !surface_.is_open()) return 0;  // not open
   take_events();
-  if (!active_) {
+  if (!active_ || window_lost()) {
     SDL_Delay(1);
     keep_pace();
     return 1;
   }
   if (surface_.is_open()) {
-    // A dropped frame keeps the pace too: a surface that cannot be had for a
-    // while must not set the show racing.
+    // No vertical blank to wait for here: the pace alone keeps the schedule.
+    // A dropped frame keeps the pace too, so that a surface that cannot be
+    // had for a while does not set the show racing.
     const bool drawn = surface_.draw(pixels);
     keep_pace();
-    return drawn && surface_.show() ? 1 : 0;
+    if (!drawn || !surface_.show()) return 0;
+    player_.count_pass();
+    // A pause holds this frame on screen; the frame buffer holds still too.
+    if (player_.pause_wanted()) {
+      held_ = pixels;
+      hold();
+      held_ = nullptr;
+    }
+    return 1;
   }
   void* target = nullptr;
   int pitch = 0;
@@ -279,15 +363,22 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   keep_pace();
   SDL_RenderPresent(renderer_);
+  player_.count_pass();
+  // A pause holds this frame on screen.
+  if (player_.pause_wanted()) hold();
   return 1;
 }
 
 void SdlDisplay::close() {
+  player_.detach();
   surface_.close();
   path_.clear();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    settle_window_errors();
+  }
   texture_ = nullptr;
   convert_ = nullptr;
   renderer_ = nullptr;

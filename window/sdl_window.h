@@ -1,30 +1,50 @@
 #pragma once
 // The show on a real screen through SDL2: full screen on the desktop's own
-// mode or in a window, the 640 x 480 picture scaled up with its aspect kept.
+// mode or in a window of any size, the 640 x 480 picture scaled up with its
+// aspect kept, and the player's keys beside the show's (window/player.h).
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "base/display.h"
 #include "base/pacer.h"
 #include "window/pixel_format.h"
+#include "window/player.h"
 #include "window/surface_presenter.h"
 
 namespace vesk {
+
+// How the picture fills a screen larger than itself.
+enum class Scaling {
+  nearest,  // every pixel a block, of uneven sizes at a fractional scale
+  smooth,   // linear filtering between pixels
+  integer,  // only whole-number scales, with a larger border
+};
 
 struct WindowSettings {
   bool fullscreen = true;
   int32_t scale = 0;  // window size in multiples of 640 x 480; 0 = the largest that fits
   int32_t fps = 60;   // presents per second; 0 = as fast as the machine goes
   int32_t format = -1;  // the texture's format: an index in kPixelFormats, -1 = the renderer's
+  // Set from outside (by a signal handler) to ask the show to end; SDL's own
+  // signal handlers are left out when it is given.
+  const std::atomic<int>* stop_signal = nullptr;
+  bool vsync = true;  // presents wait for the vertical blank (the texture path only)
+  Scaling scaling = Scaling::nearest;
+  bool show_fps = false;  // the passes per second in the title
   // How the picture reaches the screen: through SDL's renderer and a streaming
   // texture (gpu), straight into the window's surface (surface), or the
   // texture where a graphics processor draws it and the surface elsewhere.
+  // Smooth scaling and a --format the surface does not have need the texture.
   enum class Renderer { automatic, gpu, surface };
   Renderer renderer = Renderer::automatic;
 };
+
+// Shuts SDL down once everything made with it is gone: the last call.
+void quit_sdl();
 
 // The SDL pixel format of one of the eight formats.
 Uint32 sdl_pixel_format(int32_t format_index);
@@ -39,7 +59,9 @@ KeyCode key_code_for(const SDL_Keysym& key);
 
 class SdlDisplay final : public Display {
  public:
-  explicit SdlDisplay(WindowSettings settings) : settings_(settings), pacer_(settings.fps) {}
+  explicit SdlDisplay(WindowSettings settings) : settings_(settings), pacer_(settings.fps) {
+    player_.set_show_fps(settings.show_fps);
+  }
   ~SdlDisplay() override { close(); }
 
   int32_t open(const char* name, int32_t width, int32_t height) override;
@@ -48,10 +70,15 @@ class SdlDisplay final : public Display {
 
   // Why the latest open failed, for the user.
   const std::string& failure() const { return failure_; }
+  // False while the window cannot be seen: present then draws nothing.
   bool active() const { return active_; }
+  // The full-screen switch, the pause and the title.
+  Player& player() { return player_; }
   // The path the picture takes while open: "surface", or "texture" and the
   // renderer's name, such as "texture (opengl)"; "" when closed.
   const char* present_path() const { return path_.c_str(); }
+  // The window while open.
+  SDL_Window* window() const { return window_; }
 
  private:
   int32_t fail(const char* what);
@@ -62,6 +89,11 @@ class SdlDisplay final : public Display {
   int32_t open_texture();
   void take_events();
   void keep_pace();
+  // Shows the picture already uploaded once more, for a window that was
+  // covered or resized while the show held still.
+  void show_again();
+  // Waits, answering the window, until the pause ends or a stop is asked for.
+  void hold();
 
   WindowSettings settings_;
   int32_t width_ = 0;
@@ -76,10 +108,13 @@ class SdlDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   RowConverter convert_ = nullptr;
   SurfacePresenter surface_;
+  const uint32_t* held_ = nullptr;  // the frame a pause holds on the surface path
   std::string path_;
   bool active_ = true;
+  bool focused_ = true;
   std::string failure_;
   Pacer pacer_;
+  Player player_;
 };
 
 }  // namespace vesk

@@ -1,6 +1,5 @@
 #include "window/sound_device.h"
 
-
 namespace vesk {
 
 MusicFailure DeviceMusic::prepare() {
@@ -23,17 +22,24 @@ MusicFailure DeviceMusic::prepare() {
   return MusicFailure::none;
 }
 
-void DeviceMusic::start() {
+void DeviceMusic::start_from(double seconds) {
   if (device_ == 0 || !player_.loaded()) return;
   SDL_LockAudioDevice(device_);
-  player_.restart();
+  player_.seek(seconds);
   SDL_UnlockAudioDevice(device_);
-  SDL_PauseAudioDevice(device_, 0);
+  started_ = true;
+  if (!paused_) SDL_PauseAudioDevice(device_, 0);
+}
+
+void DeviceMusic::set_paused(bool paused) {
+  paused_ = paused;
+  if (device_ != 0 && started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void DeviceMusic::set_volume(int32_t volume) { volume_.store(volume, std::memory_order_relaxed); }
 
 void DeviceMusic::stop_and_free() {
+  started_ = false;
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
   if (device_ != 0) SDL_LockAudioDevice(device_);
   player_.free();

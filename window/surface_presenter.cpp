@@ -30,10 +30,12 @@ bool renderer_on_graphics_processor(const char* renderer_name, bool accelerated,
   return true;
 }
 
-bool SurfacePresenter::open(SDL_Window* window, int32_t width, int32_t height) {
+bool SurfacePresenter::open(SDL_Window* window, int32_t width, int32_t height,
+                            bool whole_multiples) {
   window_ = window;
   width_ = width;
   height_ = height;
+  whole_multiples_ = whole_multiples;
   surface_ = nullptr;
   if (!fetch()) {
     window_ = nullptr;
@@ -52,7 +54,7 @@ bool SurfacePresenter::fetch() {
     return false;
   }
   format_ = format;
-  picture_.prepare(format, surface->w, surface->h, width_, height_);
+  picture_.prepare(format, surface->w, surface->h, width_, height_, whole_multiples_);
   // A new surface holds whatever it holds; the picture never covers the bars.
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   picture_.clear_borders(surface->pixels, surface->pitch);

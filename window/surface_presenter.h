@@ -25,10 +25,10 @@ bool renderer_on_graphics_processor(const char* renderer_name, bool accelerated,
 
 class SurfacePresenter {
  public:
-  // Starts presenting a width x height picture into the window's surface.
-  // false when there is no surface or its format is none of the eight; then
-  // SDL_GetError() says why.
-  bool open(SDL_Window* window, int32_t width, int32_t height);
+  // Starts presenting a width x height picture into the window's surface,
+  // at whole multiples only where asked. false when there is no surface or
+  // its format is none of the eight; then SDL_GetError() says why.
+  bool open(SDL_Window* window, int32_t width, int32_t height, bool whole_multiples = false);
   // The window changed size: the surface is fetched again at the next present.
   void resized() { surface_ = nullptr; }
   // The screen lost what the window showed: all of it goes again next time.
@@ -51,6 +51,7 @@ class SurfacePresenter {
   SDL_Surface* surface_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  bool whole_multiples_ = false;
   int32_t format_ = -1;
   ScaledPicture picture_;
   RowSpan changed_;             // the window rows the last draw changed

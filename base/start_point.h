@@ -1,0 +1,115 @@
+#pragma once
+// Playing the show from a later point: the passes before it run on the
+// capture clock, unseen and unheard, as fast as the machine goes; from the
+// first pass that reaches the point on, the live clock, display and music
+// take over. So the picture from there on is the one a capture shows there,
+// and the music plays from where it would be by then, at the volume it
+// would have.
+
+#include <cstdint>
+#include <functional>
+
+#include "base/clock.h"
+#include "base/display.h"
+#include "base/music.h"
+#include "base/offline_display.h"
+
+namespace vesk {
+
+class Show;
+
+class StartPoint {
+ public:
+  // Live until told otherwise: every call goes straight to the live parts.
+  StartPoint(int32_t fps, Clock& live_clock, Display& live_display, Music& live_music);
+  StartPoint(const StartPoint&) = delete;
+  StartPoint& operator=(const StartPoint&) = delete;
+
+  // Goes live at the first present for which `reached` holds.
+  void go_live_when(std::function<bool()> reached);
+  // Goes live at the first pass of the timeline's scene number `scene`.
+  void go_live_at_scene(const Show& show, int32_t scene);
+  // Goes live at the first pass whose show time is `seconds` or more.
+  void go_live_at_seconds(double seconds);
+
+  // What the show is built on.
+  Clock& clock() { return clock_; }
+  Display& display() { return display_; }
+  Music& music() { return music_; }
+
+  bool live() const { return mode_ != Mode::skipping; }
+  // The frame number of the first live present after a start point (all
+  // frames count, the unseen ones too), or -1 before it or without one.
+  int64_t live_frame() const { return live_frame_; }
+  // True when the live display could not be opened at the start point.
+  bool open_failed() const { return open_failed_; }
+
+ private:
+  class SkipClock final : public Clock {
+   public:
+    explicit SkipClock(StartPoint& owner) : owner_(owner) {}
+    double seconds() override;
+
+   private:
+    StartPoint& owner_;
+  };
+
+  class SkipDisplay final : public Display {
+   public:
+    explicit SkipDisplay(StartPoint& owner) : owner_(owner) {}
+    int32_t open(const char* name, int32_t width, int32_t height) override;
+    int32_t present(const uint32_t* pixels) override;
+    void close() override;
+
+   private:
+    StartPoint& owner_;
+  };
+
+  class SkipMusic final : public Music {
+   public:
+    explicit SkipMusic(StartPoint& owner) : owner_(owner) {}
+    MusicFailure prepare() override;
+    void start_from(double seconds) override;
+    void set_volume(int32_t volume) override;
+    void stop_and_free() override;
+
+   private:
+    StartPoint& owner_;
+  };
+
+  // Opens the live display, and hands the live music what it would be
+  // doing by now.
+  bool go_live();
+
+  CaptureClock skip_clock_;
+  Clock& live_clock_;
+  Display& live_display_;
+  Music& live_music_;
+  SkipClock clock_{*this};
+  SkipDisplay display_{*this};
+  SkipMusic music_{*this};
+
+  // Straight through without a start point; unseen until it, live after it.
+  enum class Mode { passthrough, skipping, live };
+
+  std::function<bool()> reached_;
+  Mode mode_ = Mode::passthrough;
+  int64_t live_frame_ = -1;
+  bool open_failed_ = false;
+  double live_origin_ = 0.0;  // the live clock's reading as the point was reached
+  double start_seconds_ = 0.0;  // the show time of the point
+
+  // What open was asked for, to be done at the point.
+  const char* name_ = "";
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool opened_ = false;
+
+  // The music as it stands in the unseen part.
+  bool music_started_ = false;
+  double music_from_ = 0.0;        // where in the module it was started
+  int64_t music_start_frame_ = 0;  // in the pass presenting this frame
+  int32_t music_volume_ = -1;      // the latest volume set, or -1 for none
+};
+
+}  // namespace vesk

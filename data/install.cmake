@@ -1,0 +1,47 @@
+# Installing the program as a desktop program, and the Debian package of it:
+#   cmake --install build --prefix ~/.local      (or /usr/local, as root)
+#   cd build && cpack -G DEB                      (vesk_VERSION_ARCH.deb)
+# Only what playing needs: the program, its desktop entry, icons, manual page
+# and AppStream metadata; no tests, benchmarks or tools.
+include(GNUInstallDirs)
+
+# The id names the desktop entry and the metadata alike, as software centres
+# and desktops expect; SDL names the window's class after the program.
+set(VESK_APP_ID io.github.vesk.Vesk)
+
+install(TARGETS vesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/${VESK_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/data/${VESK_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/vesk-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vesk.png)
+endforeach()
+# Made at configure time, so a build of the program alone (./play.sh) installs too.
+configure_file(${CMAKE_SOURCE_DIR}/data/vesk.6.in ${CMAKE_BINARY_DIR}/generated/vesk.6 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/generated/vesk.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# --- the Debian package ------------------------------------------------------
+# Packages what is built: cpack does not build the rest of the tree (tests,
+# benchmarks) first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vesk)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Vesk developers" CACHE STRING "The Debian package's maintainer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time audiovisual show computed in software")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "A loading screen, seven effect scenes and a credits finale over a sliding\n\
+checkerboard floor, every pixel computed in software into a 640 x 480 frame\n\
+and played with tracker music, full screen or in a window. The show can also\n\
+render itself offline to PNG pictures and WAV, or to a video through ffmpeg.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the program links against, with the versions it needs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Video captures run ffmpeg; playing and PNG captures do not.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

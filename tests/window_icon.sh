@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The real window under a virtual X server carries the program's icon: the
+# window manager gets exactly the 128 x 128 picture of assets/icons, alpha and
+# all, as _NET_WM_ICON.
+set -u
+vesk=$1
+: "${VESK_SOURCE_DIR:?}"
+for tool in xvfb-run xdotool xprop pngtopam; do
+  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The icon as the window manager reads it: width, height, then one
+# 0xAARRGGBB number per pixel, top row first.
+icon=$VESK_SOURCE_DIR/assets/icons/vesk-128.png
+{
+  echo 128
+  echo 128
+  pngtopam -alphapam "$icon" | tail -c $((128 * 128 * 4)) | od -An -v -tu1 -w4 |
+    awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }'
+} >"$work/expected"
+
+cat >"$work/inner" <<'INNER'
+set -u
+vesk=$1
+out=$2
+"$vesk" --window --scale 1 --silent & pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Vesk$' 2>/dev/null | tail -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAIL: no window appeared"; kill "$pid" 2>/dev/null; exit 1; }
+sleep 0.3
+window=$(xdotool search --name '^Vesk$' 2>/dev/null | tail -n 1)
+xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out"
+kill -TERM "$pid"
+wait "$pid"
+INNER
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner" "$vesk" "$work/property" ||
+  { echo "FAIL: the window did not run to its end"; exit 1; }
+sed -n 's/^_NET_WM_ICON = //p' "$work/property" | tr -d ' ' | tr ',' '\n' >"$work/actual"
+if ! cmp -s "$work/expected" "$work/actual"; then
+  echo "FAIL: the window's icon is not assets/icons/vesk-128.png; it begins: $(head -c 200 "$work/property")"
+  exit 1
+fi
+echo "the window carries the 128 x 128 icon, pixel for pixel"
