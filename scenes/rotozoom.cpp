@@ -29,9 +29,14 @@ using FastPath = void (*)(const RotozoomFrame&);
 
 // Asked once, at the first frame.
 FastPath fast_path() {
+#if defined(__wasm_simd128__)
+  // A WebAssembly build with vectors runs only where they are.
+  return draw_rotozoom_simd128;
+#else
   static const FastPath chosen =
       processor_has_avx2() ? draw_rotozoom_avx2 : draw_rotozoom_scalar;
   return chosen;
+#endif
 }
 
 }  // namespace

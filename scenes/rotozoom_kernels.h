@@ -1,7 +1,7 @@
 #pragma once
 // The rotozoom's fast paths: every drawable pixel of one frame, for a time
 // counter k far enough inside the 32-bit range that no rounding leaves it. A
-// plain one and an AVX2 one, the same pixels out of both.
+// plain one, an AVX2 one and a WebAssembly one, the same pixels out of all.
 
 #include <cstdint>
 
@@ -29,5 +29,7 @@ void draw_rotozoom_scalar(const RotozoomFrame& frame);
 // each fast path ends with it.
 void draw_rotozoom_exact_pixels(const RotozoomFrame& frame);
 void draw_rotozoom_avx2(const RotozoomFrame& frame);
+// WebAssembly's 128-bit vectors; the scalar path where there are none.
+void draw_rotozoom_simd128(const RotozoomFrame& frame);
 
 }  // namespace vesk

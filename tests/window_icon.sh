@@ -37,8 +37,11 @@ done
 sleep 0.3
 window=$(xdotool search --name '^Vesk$' 2>/dev/null | tail -n 1)
 xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out"
+# SIGTERM asks the show to stop; it ends the way a terminated program reports.
 kill -TERM "$pid"
 wait "$pid"
+status=$?
+[ "$status" -eq 143 ] || { echo "FAIL: status $status after SIGTERM, not 143"; exit 1; }
 INNER
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner" "$vesk" "$work/property" ||
   { echo "FAIL: the window did not run to its end"; exit 1; }

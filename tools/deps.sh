@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and testing) Vesk needs, only
 # those that are missing, with apt-get as root or through sudo.
-# Usage: tools/deps.sh build|test
+# Usage: tools/deps.sh build|web|test
 set -eu
 
 # Playing needs only these.
@@ -14,8 +14,20 @@ test_packages=(libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libbe
                xvfb xauth xfonts-base xdotool x11-apps netpbm x11-utils ffmpeg openmpt123
                openbox wmctrl desktop-file-utils appstream man-db groff-base dpkg-dev)
 
+# The browser build (./web.sh): emscripten, and dpkg-dev to unpack libopenmpt's
+# source package.
+web_packages=(emscripten dpkg-dev cmake make libstb-dev)
+# The browser tests: Debian's chromium, driven from node.
+browser_packages=(chromium)
+
 wanted=("${build_packages[@]}")
-[ "${1:-build}" = test ] && wanted+=("${test_packages[@]}")
+case ${1:-build} in
+  web) wanted=("${web_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${browser_packages[@]}") ;;
+esac
+# npm may come with a node that is not Debian's own; only without one is the
+# Debian package wanted.
+if [ "${1:-build}" = test ] && ! command -v npm >/dev/null; then wanted+=(npm); fi
 
 missing=()
 for package in "${wanted[@]}"; do

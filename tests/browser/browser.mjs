@@ -1,0 +1,280 @@
+// The show's page in headless chromium, served on 127.0.0.1:
+//  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
+//  - ?passes hashes every frame up to the finale, and the music's first
+//    minute, as vesk-pass-record does;
+//  - a live run with its music, started at the finale (?start=finale): passes
+//    advance, sound is made, Tab reaches the finale, Escape ends the show and
+//    the page says so.
+// Usage: node browser.mjs --site DIR [--reference N=FILE.ppm ...] [--record FILE]
+//                         [--shots DIR]
+import fs from 'node:fs';
+import os from 'node:os';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from '../../web/serve.mjs';
+
+// puppeteer-core as browser.sh installed it (npm ci), beside the build.
+const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
+const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
+
+const options = { site: null, references: [], record: null, shots: null };
+for (let i = 2; i < process.argv.length; i++) {
+  const arg = process.argv[i];
+  if (arg === '--site') options.site = process.argv[++i];
+  else if (arg === '--shots') options.shots = process.argv[++i];
+  else if (arg === '--record') options.record = process.argv[++i];
+  else if (arg === '--reference') {
+    const [frame, file] = process.argv[++i].split('=');
+    options.references.push({ frame: Number(frame), file });
+  } else throw new Error(`unknown argument ${arg}`);
+}
+
+let failures = 0;
+const fail = (what) => { failures++; console.log(`FAIL: ${what}`); };
+const ok = (what) => console.log(`ok: ${what}`);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A binary PPM (as pngtopnm writes it): its RGB bytes.
+function readPpm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = bytes.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  if (!header || header[3] !== '255') throw new Error(`${file} is not an 8-bit binary PPM`);
+  return { width: Number(header[1]), height: Number(header[2]),
+           rgb: bytes.subarray(header[0].length) };
+}
+
+// The canvas's pixels as RGBA bytes.
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return JSON.stringify({ width: canvas.width, height: canvas.height, data: btoa(text) });
+  });
+  const { width, height, data } = JSON.parse(base64);
+  return { width, height, rgba: Buffer.from(data, 'base64') };
+}
+
+function compareFrame(frame, canvas, reference) {
+  if (canvas.width !== reference.width || canvas.height !== reference.height) {
+    return `frame ${frame}: the canvas is ${canvas.width}x${canvas.height}, the capture ${reference.width}x${reference.height}`;
+  }
+  let differing = 0;
+  let first = null;
+  for (let i = 0; i < reference.width * reference.height; i++) {
+    const same = canvas.rgba[4 * i] === reference.rgb[3 * i] &&
+                 canvas.rgba[4 * i + 1] === reference.rgb[3 * i + 1] &&
+                 canvas.rgba[4 * i + 2] === reference.rgb[3 * i + 2] &&
+                 canvas.rgba[4 * i + 3] === 255;
+    if (!same) {
+      differing++;
+      if (first === null) first = i;
+    }
+  }
+  if (differing === 0) return null;
+  const x = first % reference.width;
+  const y = Math.floor(first / reference.width);
+  const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  return `frame ${frame}: ${differing} pixels differ from the native capture; the first at (${x}, ${y}) ` +
+         `is ${hex(canvas.rgba.subarray(4 * first, 4 * first + 4))} in the browser, ` +
+         `${hex(reference.rgb.subarray(3 * first, 3 * first + 3))} natively`;
+}
+
+// The finale on the canvas: its two black bars over the floor and its reflection.
+async function finaleShowing(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    if (canvas.width !== 640 || canvas.height !== 480) return false;
+    const d = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+    const lit = (y0, y1) => {
+      let n = 0;
+      for (let y = y0; y <= y1; y++) {
+        for (let x = 0; x < 640; x++) {
+          const i = 4 * (640 * y + x);
+          if (d[i] | d[i + 1] | d[i + 2]) n++;
+        }
+      }
+      return n / (640 * (y1 - y0 + 1));
+    };
+    return lit(161, 179) === 0 && lit(301, 319) === 0 && lit(2, 150) > 0.9 && lit(330, 478) > 0.9;
+  });
+}
+
+async function waitFor(page, what, condition, timeoutMs, ...args) {
+  try {
+    await page.waitForFunction(condition, { timeout: timeoutMs, polling: 200 }, ...args);
+    return true;
+  } catch {
+    const state = await page.evaluate(() => JSON.stringify(window.vesk)).catch(() => '?');
+    fail(`${what} (page: ${state})`);
+    return false;
+  }
+}
+
+async function newPage(browser, problems) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 960, height: 720 });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  return page;
+}
+
+async function testFrames(browser, base) {
+  for (const { frame, file } of options.references) {
+    const problems = [];
+    const page = await newPage(browser, problems);
+    await page.goto(`${base}?frame=${frame}`);
+    const started = Date.now();
+    if (await waitFor(page, `frame ${frame} was never shown`,
+                      () => ['frame-shown', 'problem'].includes(window.vesk.state), 600000)) {
+      const state = await page.evaluate(() => window.vesk.state);
+      const shown = await page.evaluate(() => window.vesk.shownFrame);
+      if (state !== 'frame-shown' || shown !== frame) {
+        fail(`frame ${frame}: the page ended in state ${state} having shown frame ${shown}`);
+      } else {
+        const difference = compareFrame(frame, await canvasPixels(page), readPpm(file));
+        if (difference) fail(difference);
+        else ok(`frame ${frame} in the browser is byte for byte the native capture's (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      }
+    }
+    for (const problem of problems) fail(`frame ${frame}: ${problem}`);
+    await page.close();
+  }
+}
+
+// "hash FRAME HEX" lines of a pass record as an array by frame.
+const recordHashes = (text) => text.split('\n').filter((line) => line.startsWith('hash '))
+  .map((line) => line.split(' ')[2]);
+
+async function testWholeShow(browser, base) {
+  const native = recordHashes(fs.readFileSync(options.record, 'utf8'));
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(`${base}?passes`);
+  const started = Date.now();
+  if (await waitFor(page, 'the page never finished recording the show',
+                    () => ['passes-done', 'problem'].includes(window.vesk.state), 900000)) {
+    const browserHashes = recordHashes(await page.evaluate(() => window.vesk.passRecord || ''));
+    const first = native.findIndex((hash, n) => browserHashes[n] !== hash);
+    if (native.length < 6000 || browserHashes.length !== native.length) {
+      fail(`the records hold ${browserHashes.length} frames in the browser, ${native.length} natively`);
+    } else if (first >= 0) {
+      const differing = native.filter((hash, n) => browserHashes[n] !== hash).length;
+      fail(`${differing} of ${native.length} frames differ from the native ones, the first is frame ${first}`);
+    } else {
+      ok(`all ${native.length} frames up to the finale hash alike in the browser and natively (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    }
+    const musicLine = (text) => text.split('\n').find((line) => line.startsWith('music ')) || 'none';
+    const nativeMusic = musicLine(fs.readFileSync(options.record, 'utf8'));
+    const browserMusic = musicLine(await page.evaluate(() => window.vesk.passRecord || ''));
+    if (nativeMusic.startsWith('music none') || nativeMusic !== browserMusic) {
+      fail(`the music renders differently: "${browserMusic}" in the browser, "${nativeMusic}" natively`);
+    } else {
+      ok(`the music's first ${nativeMusic.split(' ')[1]} s render to the same samples in the browser and natively`);
+    }
+  }
+  for (const problem of problems) fail(`whole show: ${problem}`);
+  await page.close();
+}
+
+async function testLive(browser, base) {
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(`${base}?start=finale`);
+  if (!await waitFor(page, 'the start screen never offered to start',
+                     () => window.vesk.state === 'ready', 60000)) return;
+  const startText = await page.$eval('#start-text', (e) => e.textContent);
+  if (!/click or press a key to start/i.test(startText)) fail(`the start screen says "${startText}"`);
+  if (options.shots) await page.screenshot({ path: path.join(options.shots, 'start.png') });
+
+  await page.mouse.click(480, 360);
+  if (!await waitFor(page, 'a click did not start the show',
+                     () => window.vesk.state === 'playing' && window.vesk.frames > 10, 300000)) return;
+  const before = await page.evaluate(() => window.vesk.frames);
+  await sleep(2000);
+  const after = await page.evaluate(() => window.vesk.frames);
+  if (after > before) ok(`the show advances (${after - before} passes in 2 s)`);
+  else fail(`the show stands still at pass ${after}`);
+
+  if (await waitFor(page, 'no sound was made within 60 s of the start',
+                    () => window.vesk.audio.blocks > 0 && window.vesk.audio.sum > 1, 60000)) {
+    const audio = await page.evaluate(() => window.vesk.audio);
+    ok(`the music plays (${audio.blocks} blocks, sum of magnitudes ${audio.sum.toFixed(1)})`);
+  }
+
+  // The show before the finale runs unseen first.
+  const deadline = Date.now() + 300000;
+  let finale = false;
+  while (!finale && Date.now() < deadline) {
+    finale = await finaleShowing(page);
+    if (!finale) await sleep(500);
+  }
+  if (!finale) {
+    fail('the finale never showed');
+    return;
+  }
+  ok('the finale shows');
+  // Escape and Tab count only after the finale's three-second fade-in.
+  await sleep(4000);
+  if (options.shots) await page.screenshot({ path: path.join(options.shots, 'finale.png') });
+
+  const taken = await page.evaluate(() => window.vesk.keysTaken);
+  await page.keyboard.press('Tab');
+  await sleep(500);
+  const tab = await page.evaluate(() => ({ taken: window.vesk.keysTaken, last: window.vesk.lastKey,
+                                           focus: document.activeElement.tagName }));
+  if (tab.taken === taken + 1 && tab.last === 'Tab' && tab.focus === 'BODY') {
+    ok('Tab went to the show and moved no focus');
+  } else {
+    fail(`Tab: the show took ${tab.taken - taken} keys (last ${tab.last}), focus on ${tab.focus}`);
+  }
+
+  await page.keyboard.press('Escape');
+  if (await waitFor(page, 'Escape did not end the show within 20 s',
+                    () => window.vesk.state !== 'playing', 20000)) {
+    const end = await page.evaluate(() => ({
+      state: window.vesk.state, status: window.vesk.exitStatus,
+      visible: getComputedStyle(document.getElementById('ended')).display !== 'none',
+      text: document.getElementById('ended').innerText }));
+    if (end.state === 'ended' && end.status === 0 && end.visible && /the show has ended/i.test(end.text) &&
+        /play again/i.test(end.text)) {
+      ok('Escape ended the show and the page says so, offering to play again');
+    } else {
+      fail(`after Escape: ${JSON.stringify(end)}`);
+    }
+    if (options.shots) await page.screenshot({ path: path.join(options.shots, 'ended.png') });
+  }
+  for (const problem of problems) fail(`live run: ${problem}`);
+  await page.close();
+}
+
+const server = await serve(options.site, 0);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: profile,
+  args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         '--no-first-run'],
+});
+try {
+  await testFrames(browser, base);
+  if (options.record) await testWholeShow(browser, base);
+  await testLive(browser, base);
+} catch (error) {
+  fail(`the test itself failed: ${error.stack}`);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(failures === 0 ? 'every browser test passed' : `${failures} browser tests failed`);
+process.exit(failures === 0 ? 0 : 1);

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the show for web browsers into build-web/site/ (installing what it
+# needs) and serves it on this machine. build-web/site/ is a static folder:
+# put its files on any web host to publish the show.
+#   ./web.sh              build, then serve on http://127.0.0.1:8000/
+#   ./web.sh --port N     serve on port N instead
+#   ./web.sh --build      build only
+set -eu
+cd "$(dirname "$0")"
+
+port=8000
+serve=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) serve=0 ;;
+    --port)
+      [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -le 65535 ] ||
+        { echo "web.sh: --port needs a port number" >&2; exit 2; }
+      port=$2
+      shift ;;
+    -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "web.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+tools/deps.sh web
+# Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"
+  elif command -v sudo >/dev/null; then sudo "$@"
+  else echo "web.sh: '$*' needs root, and there is no sudo" >&2; exit 1; fi
+}
+
+# libopenmpt's source, of the version the native build uses, from Debian's
+# own source packages: the music must sound the same in both.
+source_root=build-web/libopenmpt-source
+fetch_libopenmpt_source() {
+  local version codename uri keyring
+  version=$(dpkg-query -W -f='${Version}' libopenmpt-dev 2>/dev/null || true)
+  [ -n "$version" ] || version=$(apt-cache policy libopenmpt-dev | sed -n 's/^ *Candidate: //p')
+  [ -n "$version" ] && [ "$version" != "(none)" ] ||
+    { echo "web.sh: apt knows no libopenmpt-dev version" >&2; exit 1; }
+  if ! apt-cache showsrc "libopenmpt=$version" 2>/dev/null | grep -q '^Package:'; then
+    # No source packages known yet: add them from the host the machine's
+    # binary packages come from.
+    . /etc/os-release
+    codename=${VERSION_CODENAME:?}
+    uri=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 2>/dev/null |
+          awk -v suite="$codename" '$2 == suite { print $1; exit }')
+    [ -n "$uri" ] || { echo "web.sh: no apt source for $codename to take the host from" >&2; exit 1; }
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    echo "Adding Debian's source packages ($uri $codename) to apt" >&2
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n%s' "$uri" "$codename" \
+      "$([ -f "$keyring" ] && echo "Signed-By: $keyring")" |
+      as_root tee /etc/apt/sources.list.d/vesk-source.sources >/dev/null
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  fi
+  rm -rf "$source_root"
+  mkdir -p "$source_root"
+  (cd "$source_root" && apt-get source -qq "libopenmpt=$version" >/dev/null 2>&1) ||
+    { echo "web.sh: apt-get source libopenmpt=$version failed" >&2; exit 1; }
+  echo "$version" >"$source_root/version"
+}
+[ -f "$source_root/version" ] || fetch_libopenmpt_source
+source_dir=$(find "$source_root" -mindepth 1 -maxdepth 1 -type d -name 'libopenmpt-*' | head -n 1)
+[ -n "$source_dir" ] || { echo "web.sh: no unpacked libopenmpt in $source_root" >&2; exit 1; }
+source_dir=$(cd "$source_dir" && pwd)
+
+# libopenmpt in WebAssembly: minutes the first time, then kept in
+# build-web/libopenmpt/ and only checked.
+if [ ! -f build-web/libopenmpt/CMakeCache.txt ]; then
+  emcmake cmake -S web/libopenmpt -B build-web/libopenmpt -DCMAKE_BUILD_TYPE=Release \
+    -DLIBOPENMPT_SOURCE="$source_dir" >/dev/null
+fi
+cmake --build build-web/libopenmpt -j"$(nproc)"
+
+# The show, its page and the logo.
+if [ ! -f build-web/CMakeCache.txt ]; then
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+    -DVESK_LIBOPENMPT_SOURCE="$source_dir" -DVESK_LIBOPENMPT_WASM="$PWD/build-web/libopenmpt" >/dev/null
+fi
+cmake --build build-web -j"$(nproc)"
+echo "The page is in build-web/site/ ($(du -k build-web/site/vesk.wasm | cut -f1) KB of WebAssembly)" >&2
+
+[ "$serve" -eq 1 ] || exit 0
+exec node web/serve.mjs build-web/site "$port"

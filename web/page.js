@@ -1,0 +1,267 @@
+// The page around the show: the start screen, the canvas the show draws on,
+// the keys it reads, the sound it plays, full screen, its end and its errors.
+// The show itself is vesk.js + vesk.wasm; web/page_library.js connects the two.
+//
+// ?start=SCENE plays from the start of that scene (finale, rotozoom, ...), the
+// show before it run unseen.
+// Test modes: ?frame=N runs the show silently on the capture clock and leaves
+// frame N on the canvas; ?passes records the time and a hash of every pass
+// (web/pass_record.h).
+'use strict';
+
+const page = (() => {
+  const body = document.body;
+  const canvas = document.getElementById('screen');
+  const startText = document.getElementById('start-text');
+  const problemText = document.getElementById('problem-text');
+  const params = new URLSearchParams(location.search);
+
+  // What tests and the curious can read: the state, frames shown, sound played.
+  const status = { state: 'loading', frames: 0, keysTaken: 0, lastKey: null, exitStatus: null,
+                   shownFrame: -1, audio: { blocks: 0, sum: 0 }, passRecord: null, problem: null };
+  let context = null;
+  let image = null;
+  let keys = [];
+  let audio = null;        // the AudioContext, made on the click that starts
+  let processor = null;    // its ScriptProcessorNode while the music plays
+  let audioProblem = null;
+
+  function setState(state) {
+    status.state = state;
+    body.dataset.state = state;
+  }
+
+  function fail(sentence) {
+    if (status.state === 'problem') return;  // the first cause is the one to tell
+    status.problem = sentence;
+    problemText.textContent = sentence;
+    setState('problem');
+  }
+
+  // --- the canvas --------------------------------------------------------------
+  function openCanvas(width, height) {
+    canvas.width = width;
+    canvas.height = height;
+    context = canvas.getContext('2d', { alpha: false });
+    if (!context) {
+      fail('This browser cannot draw on the page, so it cannot show the show.');
+      return false;
+    }
+    image = null;
+    return true;
+  }
+
+  function showFrame(heap, pointer, width, height) {
+    // A view of the program's memory: the pixels are not copied here.
+    if (!image || image.data.buffer !== heap.buffer || image.pointer !== pointer) {
+      image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4),
+                            width, height);
+      image.pointer = pointer;
+    }
+    context.putImageData(image, 0, 0);
+    status.frames++;
+  }
+
+  // --- keys ----------------------------------------------------------------------
+  // Keys that would scroll the page or move the focus belong to the show.
+  const showKeys = new Set(['Tab', ' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+                            'PageUp', 'PageDown', 'Home', 'End', 'Backspace']);
+  const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock',
+                                'NumLock', 'ScrollLock', 'OS', 'Fn']);
+
+  function onKeyDown(event) {
+    if (event.key === 'F11') {
+      event.preventDefault();
+      toggleFullScreen();
+      return;
+    }
+    if (status.state === 'ready') {
+      if (modifierKeys.has(event.key) || event.ctrlKey || event.metaKey || event.altKey) return;
+      event.preventDefault();
+      play();
+      return;
+    }
+    if (status.state !== 'playing' || event.metaKey) return;
+    if (showKeys.has(event.key)) event.preventDefault();
+    keys.push({ key: event.key, code: event.code,
+                modifiers: (event.altKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.shiftKey ? 4 : 0) });
+    if (keys.length > 64) keys.shift();
+  }
+
+  function takeKey() {
+    const press = keys.shift();
+    if (!press) return null;
+    status.keysTaken++;
+    status.lastKey = press.key;
+    return press;
+  }
+
+  // --- sound ---------------------------------------------------------------------
+  // Made in the click or key press that starts the show: browsers let a page
+  // play sound only after one.
+  function makeAudio() {
+    if (audio) return;
+    const AudioContext = window.AudioContext || window.webkitAudioContext;
+    try {
+      audio = new AudioContext({ sampleRate: 44100 });
+    } catch (error) {
+      audioProblem = 'This browser would not open its sound output, so the show cannot play its music.';
+      console.warn('no sound output:', error);
+    }
+  }
+
+  function openAudio() {
+    if (!audio) return false;
+    audio.resume();
+    return true;
+  }
+
+  function startAudio() {
+    stopAudio();
+    processor = audio.createScriptProcessor(2048, 0, 2);
+    processor.onaudioprocess = (event) => {
+      const left = event.outputBuffer.getChannelData(0);
+      const right = event.outputBuffer.getChannelData(1);
+      const n = left.length;
+      const pointer = Module._vesk_render_music(n);
+      if (!pointer) {
+        left.fill(0);
+        right.fill(0);
+        return;
+      }
+      const samples = Module.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + 2 * n);
+      let sum = 0;
+      for (let i = 0; i < n; i++) {
+        left[i] = samples[2 * i];
+        right[i] = samples[2 * i + 1];
+        sum += Math.abs(left[i]) + Math.abs(right[i]);
+      }
+      status.audio.blocks++;
+      status.audio.sum += sum;
+    };
+    processor.connect(audio.destination);
+  }
+
+  function stopAudio() {
+    if (!processor) return;
+    processor.disconnect();
+    processor.onaudioprocess = null;
+    processor = null;
+  }
+
+  // --- the show's own messages -------------------------------------------------------
+  function error(caption, message) {
+    console.warn(caption + ': ' + message);
+    if (audioProblem && /BASS_Init/.test(message)) {
+      fail(audioProblem);
+    } else {
+      fail('The show could not go on: ' + message.trim() + '.');
+    }
+  }
+
+  // --- full screen -----------------------------------------------------------------
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // --- running the show ---------------------------------------------------------------
+  function play() {
+    makeAudio();
+    keys = [];
+    setState('playing');
+    const scene = params.get('start') || '';
+    Module.ccall('vesk_play_live', 'number', ['string'], [scene], { async: true }).then((exitStatus) => {
+      stopAudio();
+      status.exitStatus = exitStatus;
+      if (exitStatus === 2) {
+        fail('The show has no scene called "' + scene + '" to start at.');
+      } else if (exitStatus === 0) {
+        setState('ended');
+        document.getElementById('again').focus();
+      } else {
+        fail(status.problem || 'The show could not start.');
+      }
+    });
+  }
+
+  function runFrame(frame) {
+    setState('frame');
+    Module.ccall('vesk_play_frame', 'number', ['number'], [frame], { async: true })
+      .then((exitStatus) => {
+        status.exitStatus = exitStatus;
+        if (exitStatus === 0) setState('frame-shown');
+        else fail('Frame ' + frame + ' was never shown: the show ended before it.');
+      });
+  }
+
+  function runPassRecord() {
+    setState('passes');
+    startText.textContent = 'Timing every pass of the show…';
+    Module.ccall('vesk_pass_record', 'string', [], [], { async: true }).then((report) => {
+      status.passRecord = report;
+      if (report) setState('passes-done');
+      else fail('The show ended before the last frame to record.');
+    });
+  }
+
+  function ready() {
+    if (status.state === 'problem') return;
+    if (params.has('frame')) {
+      const frame = Number(params.get('frame'));
+      if (Number.isInteger(frame) && frame >= 0) runFrame(frame);
+      else fail('The frame to show must be a whole number, not "' + params.get('frame') + '".');
+      return;
+    }
+    if (params.has('passes')) {
+      runPassRecord();
+      return;
+    }
+    startText.textContent = 'Click or press a key to start';
+    setState('ready');
+  }
+
+  function load() {
+    if (typeof WebAssembly !== 'object') {
+      fail('This browser cannot run WebAssembly, which the show is made of.');
+      return;
+    }
+    if (!params.has('frame') && !params.has('passes') &&
+        !(window.AudioContext || window.webkitAudioContext)) {
+      fail('This browser has no Web Audio, so it cannot play the show\'s music.');
+      return;
+    }
+    const script = document.createElement('script');
+    script.src = 'vesk.js';
+    script.onerror = () => fail('The show\'s program (vesk.js) could not be loaded.');
+    document.body.appendChild(script);
+  }
+
+  document.addEventListener('keydown', onKeyDown);
+  document.getElementById('stage').addEventListener('click', () => {
+    if (status.state === 'ready') play();
+  });
+  document.getElementById('again').addEventListener('click', play);
+  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  window.vesk = status;
+
+  return { load, ready, fail, error, openCanvas, showFrame, takeKey, openAudio, startAudio,
+           stopAudio, status };
+})();
+
+// The settings of vesk.js, which it reads when it loads.
+var Module = {
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+  onRuntimeInitialized: () => page.ready(),
+  onAbort: (what) => {
+    console.error(what);
+    page.fail('The show stopped on an internal error.');
+  },
+  page,
+};
+
+page.load();

@@ -1,0 +1,50 @@
+# The browser build, included by the top CMakeLists.txt under emscripten:
+# vesk.js + vesk.wasm and the hand-written page in ${CMAKE_BINARY_DIR}/site,
+# a static folder for any web host. web.sh configures it:
+#   emcmake cmake -S . -B build-web -DVESK_LIBOPENMPT_SOURCE=DIR -DVESK_LIBOPENMPT_WASM=DIR
+
+set(VESK_LIBOPENMPT_SOURCE "" CACHE PATH "The unpacked libopenmpt source package (its headers)")
+set(VESK_LIBOPENMPT_WASM "" CACHE PATH "The build folder of web/libopenmpt (libopenmpt.a)")
+if(NOT EXISTS "${VESK_LIBOPENMPT_SOURCE}/libopenmpt/libopenmpt.h" OR
+   NOT EXISTS "${VESK_LIBOPENMPT_WASM}/libopenmpt.a")
+  message(FATAL_ERROR "the browser build needs libopenmpt compiled to WebAssembly: run ./web.sh")
+endif()
+add_library(libopenmpt_wasm STATIC IMPORTED)
+set_target_properties(libopenmpt_wasm PROPERTIES
+  IMPORTED_LOCATION "${VESK_LIBOPENMPT_WASM}/libopenmpt.a"
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${VESK_LIBOPENMPT_SOURCE}"
+  INTERFACE_INCLUDE_DIRECTORIES "${VESK_LIBOPENMPT_SOURCE}")
+
+vesk_folder_library(vesk_openmpt openmpt)
+target_link_libraries(vesk_openmpt PUBLIC vesk_base libopenmpt_wasm)
+
+vesk_folder_library(vesk_web web)
+target_link_libraries(vesk_web PUBLIC vesk_base vesk_openmpt)
+
+set(VESK_SITE ${CMAKE_BINARY_DIR}/site)
+add_executable(vesk app/web_main.cpp)
+target_link_libraries(vesk PRIVATE vesk_timeline vesk_web)
+set_target_properties(vesk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESK_SITE} SUFFIX .js)
+set(VESK_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/web/page_library.js)
+set_property(TARGET vesk APPEND PROPERTY LINK_DEPENDS ${VESK_PAGE_LIBRARY})
+target_link_options(vesk PRIVATE
+  -O2
+  # The show's loops stay as they are: each present suspends the whole call
+  # stack while the browser runs, and resumes it at the next pass.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # libopenmpt never waits: its code is left as it is.
+  "-sASYNCIFY_REMOVE=['OpenMPT::*','openmpt::*','mpt::*']"
+  # libopenmpt reports a bad module by an exception it catches itself.
+  -sDISABLE_EXCEPTION_CATCHING=0
+  -sENVIRONMENT=web -sFILESYSTEM=0
+  -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1
+  --no-entry
+  "-sEXPORTED_FUNCTIONS=['_vesk_play_live','_vesk_play_frame','_vesk_pass_record','_vesk_render_music']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  --js-library ${VESK_PAGE_LIBRARY})
+
+# The page around the program, and the logo it shows before the show starts.
+foreach(file index.html page.js page.css)
+  configure_file(web/${file} ${VESK_SITE}/${file} COPYONLY)
+endforeach()
+configure_file(assets/logo.bmp ${VESK_SITE}/logo.bmp COPYONLY)

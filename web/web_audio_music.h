@@ -1,0 +1,46 @@
+#pragma once
+// The music in the browser: libopenmpt compiled to WebAssembly renders the
+// module whenever the page's Web Audio output asks for the next block
+// (vesk_render_music). Both run on the page's one thread, taking turns.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/music.h"
+#include "openmpt/module_player.h"
+
+namespace vesk {
+
+class WebAudioMusic final : public Music {
+ public:
+  // `module` must outlive this object; `oldest_version` is the oldest
+  // libopenmpt accepted.
+  explicit WebAudioMusic(std::span<const uint8_t> module,
+                         uint32_t oldest_version = kOldestLibopenmpt)
+      : module_(module), oldest_version_(oldest_version) {}
+  ~WebAudioMusic() override { stop_and_free(); }
+
+  MusicFailure prepare() override;
+  void start_from(double seconds) override;
+  void set_volume(int32_t volume) override;
+  void stop_and_free() override;
+
+  // `frames` frames of interleaved stereo for the page, at the volume of the
+  // moment; silence until the music starts. Valid until the next call.
+  const float* render(int32_t frames);
+
+  // The largest block the page may ask for at once.
+  static constexpr int32_t kMostFrames = 16384;
+
+ private:
+  std::span<const uint8_t> module_;
+  uint32_t oldest_version_;
+  ModulePlayer player_;
+  std::vector<float> block_;
+  bool audio_ = false;
+  bool playing_ = false;
+  int32_t volume_ = 100;
+};
+
+}  // namespace vesk
