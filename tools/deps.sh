@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and testing) Vesk needs, only
 # those that are missing, with apt-get as root or through sudo.
-# Usage: tools/deps.sh build|web|test
+# Usage: tools/deps.sh build|web|browser|test
 set -eu
 
 # Playing needs only these.
@@ -23,11 +23,12 @@ browser_packages=(chromium)
 wanted=("${build_packages[@]}")
 case ${1:-build} in
   web) wanted=("${web_packages[@]}") ;;
-  test) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${browser_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}") ;;
+  browser) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${browser_packages[@]}") ;;
 esac
 # npm may come with a node that is not Debian's own; only without one is the
 # Debian package wanted.
-if [ "${1:-build}" = test ] && ! command -v npm >/dev/null; then wanted+=(npm); fi
+if [ "${1:-build}" = browser ] && ! command -v npm >/dev/null; then wanted+=(npm); fi
 
 missing=()
 for package in "${wanted[@]}"; do
