@@ -179,7 +179,7 @@ KeyCode key_code_named(const std::string& name) {
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine result;
   Options& options = result.options;
-  bool scale_given = false, fps_given = false, window_given = false;
+  bool scale_given = false, fps_given = false, window_given = false, renderer_given = false;
   try {
     for (size_t i = 0; i < arguments.size(); ++i) {
       std::string option = arguments[i];
@@ -242,6 +242,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
           for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
           throw Failure{"--format needs one of" + names + ", not " + quoted_value(name)};
         }
+      } else if (option == "--renderer") {
+        const std::string name = value();
+        if (name == "auto") {
+          options.renderer = RendererChoice::automatic;
+        } else if (name == "gpu") {
+          options.renderer = RendererChoice::gpu;
+        } else if (name == "surface") {
+          options.renderer = RendererChoice::surface;
+        } else {
+          throw Failure{"--renderer needs auto, gpu or surface, not '" + name + "'"};
+        }
+        renderer_given = true;
       } else if (option == "--capture") {
         options.capture = value();
         if (options.capture->empty()) throw Failure{"--capture needs a path"};
@@ -286,6 +298,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (options.integer) throw Failure{"--integer and --capture do not go together"};
       if (options.show_fps) throw Failure{"--show-fps and --capture do not go together"};
       if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
+      if (renderer_given) throw Failure{"--renderer and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
     }
     if (scale_given && !options.window && !options.capture) {
@@ -325,9 +338,11 @@ Plays the show full screen with sound; Escape ends it.
   --scale N            window or capture size N x (640 x 480), N = 1..8
   --fps N              passes per second, default 60; 0 = as fast as possible
   --vsync, --no-vsync  whether presents wait for the screen's vertical blank
-                       (default: --vsync, or --no-vsync with --fps 0)
+                       (default: --vsync, or --no-vsync with --fps 0); the
+                       window's surface has none, the pace alone keeps time
   --smooth             linear filtering when the picture is scaled by a
-                       fraction (default: nearest, every pixel a block)
+                       fraction (default: nearest, every pixel a block); SDL's
+                       renderer draws it, whatever --renderer says
   --integer            whole-number scales only, with a larger border
   --show-fps           passes per second and the processor time a pass takes,
                        in the window's title
@@ -337,7 +352,12 @@ Plays the show full screen with sound; Escape ends it.
                        With --capture: write only the frames from there on
                        (numbered as in the whole show)
   --format F           the screen's pixel format: rgb32 bgr32 rgb24 bgr24
-                       rgb565 bgr565 rgb555 bgr555 (default: the renderer's)
+                       rgb565 bgr565 rgb555 bgr555 (default: the renderer's,
+                       or the window's own on the surface path)
+  --renderer R         how the picture reaches the screen: gpu (SDL's renderer
+                       and a streaming texture), surface (straight into the
+                       window, scaled by the show itself), or auto (default:
+                       gpu where a graphics processor draws, else surface)
   --silent             no sound device and no music: the show runs muted
   --capture PATH       render the show offline, with no window and no sound
                        device: PATH ending in .mp4, .mkv, .webm or .mov is one

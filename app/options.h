@@ -10,6 +10,13 @@
 
 namespace vesk {
 
+// --renderer: how the window's picture reaches the screen.
+enum class RendererChoice {
+  automatic,  // a streaming texture where a graphics processor draws, else the surface
+  gpu,        // always SDL's renderer with a streaming texture
+  surface,    // always the window's own surface (a texture where it cannot be had)
+};
+
 // Where --start asks the show to be seen from: the first pass of a scene, or
 // the first pass whose show time is at or past some seconds.
 struct StartAt {
@@ -23,6 +30,7 @@ struct Options {
   int32_t scale = 0;  // 0: the largest that fits (window), 1 (capture)
   int32_t fps = 60;   // 0: unpaced
   int32_t format = -1;  // --format: an index in kPixelFormats; -1: the renderer's choice
+  RendererChoice renderer = RendererChoice::automatic;
   std::optional<std::string> capture;
   std::optional<int64_t> first_frame;  // --frames A-B
   std::optional<int64_t> last_frame;

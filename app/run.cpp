@@ -241,6 +241,11 @@ int32_t play_window(const Options& options) {
   settings.scale = options.scale;
   settings.fps = options.fps;
   settings.format = options.format;
+  switch (options.renderer) {
+    case RendererChoice::automatic: settings.renderer = WindowSettings::Renderer::automatic; break;
+    case RendererChoice::gpu: settings.renderer = WindowSettings::Renderer::gpu; break;
+    case RendererChoice::surface: settings.renderer = WindowSettings::Renderer::surface; break;
+  }
   settings.vsync = vsync_wanted(options);
   settings.scaling = options.smooth    ? Scaling::smooth
                      : options.integer ? Scaling::integer

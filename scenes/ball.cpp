@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/scene_loop.h"
+#include "scenes/block_rows.h"
 
 namespace vesk {
 
@@ -32,10 +33,12 @@ int32_t red_of(uint32_t p) { return static_cast<int32_t>((p >> 16) & 255); }
 int32_t green_of(uint32_t p) { return static_cast<int32_t>((p >> 8) & 255); }
 int32_t blue_of(uint32_t p) { return static_cast<int32_t>(p & 255); }
 
+}  // namespace
+
 // nearest(n + f) for the whole numbers n that the map supplies (n + f is
 // exact in double precision): n + nearest(f), except when f lies exactly
 // halfway, where the parity of the sum decides.
-class OffsetRounding {
+class BallScene::OffsetRounding {
  public:
   explicit OffsetRounding(float f) {
     const double floor_f = std::floor(static_cast<double>(f));
@@ -53,6 +56,8 @@ class OffsetRounding {
   uint32_t base_ = 0;
   bool halfway_ = false;
 };
+
+namespace {
 
 // A colour as three 16-bit lanes (red at bit 32, green at 16, blue at 0), so
 // that the row smoothing works on all three channels at once.
@@ -165,93 +170,140 @@ void BallScene::draw_plain(Show& show, int32_t k) {
   next_offset(k);
 }
 
-// The same walk with the per-cell work cut down: the ray samples and the decay
-// come from tables, the texture offset is rounded once per frame, the colours
-// of cells without the second texture come from a table per glow value, the
-// smoothing halves all three channels at once without floating point, and the
-// blocks are stored straight into the frame (clipped where plot() would clip).
-// The cells cover columns 2..638 and rows 2..478, so of the clear only column 1
-// and row 1 remain to be done.
+// The same frame with the per-cell work cut down, a whole grid row at a time:
+// the ray samples and the decay come from tables, the texture offset is
+// rounded once per frame, the colours of cells without the second texture come
+// from a table per glow value, the smoothing halves all three channels at once
+// without floating point, and each row goes to the frame with plot_block_row.
+//
+// The quarters need not run one after another: a cell reads only cells nearer
+// the centre row and column, within its own quarter, and the centre row and
+// column come out the same in both quarters that share them. So rows are
+// taken in pairs, 120 - i and 120 + i, both halves of each at once, which
+// gives the four smoothing chains side by side. The cells cover columns
+// 2..638 and rows 2..478; row 1 is cleared, column 1 is cell 0's (black).
 void BallScene::draw(Show& show, int32_t k) {
-  for (int32_t y = 1; y <= 478; ++y) show.frame.plot(1, y, 0);
   for (int32_t x = 1; x <= 638; ++x) show.frame.plot(x, 1, 0);
-
-  const Images& images = show.images;
   const PaletteRamp& ramp1 = show.ramps[1];
   const PaletteRamp& ramp2 = show.ramps[2];
   // With w = 0 both colour indices follow from the glow alone.
-  std::array<uint64_t, 256> glow_lanes;
   for (int32_t g = 0; g < 256; ++g) {
-    glow_lanes[g] = to_lanes(mean_colour(ramp1[g], ramp2[std::min(2 * g, 255)]));
+    glow_lanes_[g] = to_lanes(mean_colour(ramp1[g], ramp2[std::min(2 * g, 255)]));
   }
   const OffsetRounding round_x(fx_);
   const OffsetRounding round_y(fy_);
-  uint32_t* const pixels = show.frame.data();
-  constexpr uint64_t kLaneMask = 0x000000FF00FF00FFull;
-  constexpr uint64_t kLaneOnes = 0x0000000100010001ull;
 
-  for (const auto& quarter : kQuarters) {
-    const int32_t sy = quarter[0];
-    const int32_t sx = quarter[1];
-    for (int32_t i = 0; i < kQuarterRows; ++i) {
-      const int32_t y = kCentreY + sy * i;
-      int32_t* const glow_row = glow_[y].data();
-      const int32_t* const sample_row = glow_[ray_y_[y]].data();
-      const bool samples_own_row = ray_y_[y] == y;
-      const int32_t v = 2 * y - 113;
-      const uint32_t* const map_row =
-          v >= 0 && v <= 255 ? &images.slot1[static_cast<size_t>(v) * 256] : nullptr;
-      uint32_t* const top = pixels + 2 * y * kScreenWidth;
-      const bool has_bottom = 2 * y + 1 <= 478;
-      uint64_t smooth = 0;
-      for (int32_t j = 0; j < kQuarterColumns; ++j) {
-        const int32_t x = kCentreX + sx * j;
-        int32_t source = 0;
-        int32_t w = 0;
-        const uint32_t u = static_cast<uint32_t>(2 * x - 193);
-        if (map_row != nullptr && u <= 255) {
-          const uint32_t m = map_row[u];
-          if ((m & 0xFF0000u) == 0) {
-            const uint32_t px = round_x.add(2 * m) & 255;
-            const uint32_t py = round_y.add((m >> 8) & 255) & 255;
-            source = images.slot2[py * 256 + px];
-            w = images.slot3[py * 256 + px];
-          }
-        }
-        // Near the centre a cell samples itself: its own new value.
-        const int32_t ax = ray_x_[x];
-        const int32_t a = samples_own_row && ax == x ? source : sample_row[ax];
-        const int32_t sum = source + a;
-        const int32_t glow =
-            sum < kDecayEntries ? decay_[sum] : nearest(sum * kRayDecay);
-        glow_row[x] = glow;
-
-        const uint64_t lanes =
-            w == 0 ? glow_lanes[std::min(glow, 255)]
-                   : to_lanes(mean_colour(ramp1[std::min(2 * w + glow, 255)],
-                                          ramp2[std::min(2 * glow, 255)]));
-        if (j == 0) {
-          smooth = lanes;
-        } else {
-          // nearest((S + c) / 2) in every lane: halves go to even.
-          const uint64_t total = smooth + lanes;
-          const uint64_t halved = (total >> 1) & kLaneMask;
-          smooth = halved + (total & halved & kLaneOnes);
-        }
-        const uint32_t colour = from_lanes(smooth);
-        // Cells of column 319 and row 239 reach the border, which stays black.
-        uint32_t* const block = top + 2 * x;
-        const bool has_right = x != kGridWidth - 1;
-        block[0] = colour;
-        if (has_right) block[1] = colour;
-        if (has_bottom) {
-          block[kScreenWidth] = colour;
-          if (has_right) block[kScreenWidth + 1] = colour;
-        }
-      }
+  alignas(16) std::array<uint64_t, kGridWidth> up_lanes{};
+  alignas(16) std::array<uint64_t, kGridWidth> down_lanes{};
+  alignas(16) std::array<uint32_t, kGridWidth> up_cells{};
+  alignas(16) std::array<uint32_t, kGridWidth> down_cells{};
+  for (int32_t i = 0; i < kQuarterRows; ++i) {
+    const int32_t up = kCentreY - i;
+    const int32_t down = kCentreY + i;
+    row_lanes(show, up, round_x, round_y, up_lanes.data());
+    if (i == 0) {
+      smooth_row(up_lanes.data(), up_cells.data());
+    } else {
+      row_lanes(show, down, round_x, round_y, down_lanes.data());
+      smooth_rows(up_lanes.data(), down_lanes.data(), up_cells.data(), down_cells.data());
+      plot_block_row(show.frame, down, down_cells.data());
     }
+    plot_block_row(show.frame, up, up_cells.data());
   }
   next_offset(k);
+}
+
+// Glow and colour of cells 1..319 of row y, as lanes. Rows whose ray samples
+// lie in another row (all but those near the centre row) take their cells in
+// any order; the others outwards from the centre column, where a cell may
+// sample itself or a cell of its own row just done.
+void BallScene::row_lanes(const Show& show, int32_t y, const OffsetRounding& round_x,
+                          const OffsetRounding& round_y, uint64_t* lanes) {
+  const Images& images = show.images;
+  const PaletteRamp& ramp1 = show.ramps[1];
+  const PaletteRamp& ramp2 = show.ramps[2];
+  int32_t* const glow_row = glow_[y].data();
+  const int32_t* const sample_row = glow_[ray_y_[y]].data();
+  const int32_t v = 2 * y - 113;
+  const uint32_t* const map_row =
+      v >= 0 && v <= 255 ? &images.slot1[static_cast<size_t>(v) * 256] : nullptr;
+  // Worked out in line at each of its three loops: as a call per cell, it
+  // costs as much as the rest of the frame.
+  const auto cell = [&](int32_t x, bool own_row) __attribute__((always_inline)) {
+    int32_t source = 0;
+    int32_t w = 0;
+    const uint32_t u = static_cast<uint32_t>(2 * x - 193);
+    if (map_row != nullptr && u <= 255) {
+      const uint32_t m = map_row[u];
+      if ((m & 0xFF0000u) == 0) {
+        const uint32_t px = round_x.add(2 * m) & 255;
+        const uint32_t py = round_y.add((m >> 8) & 255) & 255;
+        source = images.slot2[py * 256 + px];
+        w = images.slot3[py * 256 + px];
+      }
+    }
+    // Near the centre a cell samples itself: its own new value.
+    const int32_t ax = ray_x_[x];
+    const int32_t a = own_row && ax == x ? source : sample_row[ax];
+    const int32_t sum = source + a;
+    const int32_t glow = sum < kDecayEntries ? decay_[sum] : nearest(sum * kRayDecay);
+    glow_row[x] = glow;
+    lanes[x] = w == 0 ? glow_lanes_[std::min(glow, 255)]
+                      : to_lanes(mean_colour(ramp1[std::min(2 * w + glow, 255)],
+                                             ramp2[std::min(2 * glow, 255)]));
+  };
+  if (ray_y_[y] != y) {
+    for (int32_t x = 1; x < kGridWidth; ++x) cell(x, false);
+  } else {
+    for (int32_t j = 0; j < kQuarterColumns; ++j) cell(kCentreX - j, true);
+    for (int32_t j = 1; j < kQuarterColumns; ++j) cell(kCentreX + j, true);
+  }
+}
+
+namespace {
+
+// nearest((S + c) / 2) in every lane: halves go to even.
+inline uint64_t smooth_step(uint64_t smooth, uint64_t lanes) {
+  constexpr uint64_t kLaneMask = 0x000000FF00FF00FFull;
+  constexpr uint64_t kLaneOnes = 0x0000000100010001ull;
+  const uint64_t total = smooth + lanes;
+  const uint64_t halved = (total >> 1) & kLaneMask;
+  return halved + (total & halved & kLaneOnes);
+}
+
+}  // namespace
+
+// Each half of the row smoothed outwards from the centre column, whose cell
+// starts both runs unsmoothed.
+void BallScene::smooth_row(const uint64_t* lanes, uint32_t* cells) {
+  uint64_t left = lanes[kCentreX];
+  uint64_t right = left;
+  cells[kCentreX] = from_lanes(left);
+  for (int32_t j = 1; j < kQuarterColumns; ++j) {
+    left = smooth_step(left, lanes[kCentreX - j]);
+    right = smooth_step(right, lanes[kCentreX + j]);
+    cells[kCentreX - j] = from_lanes(left);
+    cells[kCentreX + j] = from_lanes(right);
+  }
+}
+
+// Two rows at once: four chains that do not wait for one another.
+void BallScene::smooth_rows(const uint64_t* up, const uint64_t* down, uint32_t* up_cells,
+                            uint32_t* down_cells) {
+  uint64_t up_left = up[kCentreX], up_right = up_left;
+  uint64_t down_left = down[kCentreX], down_right = down_left;
+  up_cells[kCentreX] = from_lanes(up_left);
+  down_cells[kCentreX] = from_lanes(down_left);
+  for (int32_t j = 1; j < kQuarterColumns; ++j) {
+    up_left = smooth_step(up_left, up[kCentreX - j]);
+    up_right = smooth_step(up_right, up[kCentreX + j]);
+    down_left = smooth_step(down_left, down[kCentreX - j]);
+    down_right = smooth_step(down_right, down[kCentreX + j]);
+    up_cells[kCentreX - j] = from_lanes(up_left);
+    up_cells[kCentreX + j] = from_lanes(up_right);
+    down_cells[kCentreX - j] = from_lanes(down_left);
+    down_cells[kCentreX + j] = from_lanes(down_right);
+  }
 }
 
 }  // namespace vesk

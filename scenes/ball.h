@@ -44,7 +44,14 @@ class BallScene {
   int32_t glow(int32_t x, int32_t y) const { return glow_[y][x]; }
 
  private:
+  class OffsetRounding;
+
   void next_offset(int32_t k);
+  void row_lanes(const Show& show, int32_t y, const OffsetRounding& round_x,
+                 const OffsetRounding& round_y, uint64_t* lanes);
+  static void smooth_row(const uint64_t* lanes, uint32_t* cells);
+  static void smooth_rows(const uint64_t* up, const uint64_t* down, uint32_t* up_cells,
+                          uint32_t* down_cells);
 
   // Where each cell samples the ray: 0.95 of the way from the centre, rounded.
   // The column depends on X only and the row on Y only.
@@ -54,6 +61,9 @@ class BallScene {
   // glow never exceeds 1445 (where 0.85 x (255 + g) = g).
   static constexpr int32_t kDecayEntries = 2048;
   std::array<int32_t, kDecayEntries> decay_{};
+  // The colour lanes of a cell without the second texture, per glow 0..255,
+  // built from the ramps at every frame.
+  std::array<uint64_t, 256> glow_lanes_{};
   // Rebuilt in place, quarter by quarter from the centre outwards, every frame.
   std::array<std::array<int32_t, kGridWidth>, kGridHeight> glow_{};
   // Texture offset for the next frame, single precision; (0, 0) at the start.

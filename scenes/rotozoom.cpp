@@ -21,6 +21,9 @@ constexpr double kZoomBase = 1.8;
 // Beyond this the angle plus k, or a texture coordinate, could leave the
 // 32-bit range, where only the plain path rounds as required.
 constexpr int32_t kFastLimit = 1 << 30;
+// Below 2^31 a double's step is at most 2^-22, so angle + k rounds by at most
+// 2^-23: an angle further than this from a half step rounds as angle alone.
+constexpr double kHalfStepClearance = 1.0 / (1 << 20);
 
 using FastPath = void (*)(const RotozoomFrame&);
 
@@ -53,6 +56,18 @@ void RotozoomScene::prepare(Show&) {
       distance_[y * kScreenWidth + x] = std::sqrt(dx * dx + dy * dy) / kDistanceScale;
     }
   }
+  exact_.clear();
+  for (int32_t i = 0; i < kScreenPixels; ++i) {
+    turn_[i] = static_cast<uint16_t>(nearest(angle_[i]) & 511);
+    const int32_t x = i % kScreenWidth, y = i / kScreenWidth;
+    const bool drawable = x >= 1 && x <= 638 && y >= 1 && y <= 478;
+    if (drawable && !steps_with_k(angle_[i])) exact_.push_back(i);
+  }
+}
+
+bool RotozoomScene::steps_with_k(double angle) {
+  const double fraction = angle - std::floor(angle);
+  return std::fabs(fraction - 0.5) > kHalfStepClearance;
 }
 
 void RotozoomScene::run(Show& show, int32_t duration) {
@@ -93,8 +108,24 @@ void RotozoomScene::draw(Show& show, int32_t k) {
 }
 
 RotozoomFrame RotozoomScene::fast_frame(Show& show, int32_t k) {
-  return {angle_.data(), distance_.data(), sine_.data(), cosine_.data(), turns_.data(),
-          show.images.slot7.data(), show.frame.data(), k};
+  return {angle_.data(),  distance_.data(),
+          turn_.data(),   exact_.data(),
+          static_cast<int32_t>(exact_.size()),
+          sine_.data(),   cosine_.data(),
+          turns_.data(),  show.images.slot7.data(),
+          show.frame.data(), k};
+}
+
+void draw_rotozoom_exact_pixels(const RotozoomFrame& f) {
+  const double zoom = kZoomBase + f.sine[(static_cast<uint32_t>(f.k) * 3u) & 511];
+  for (int32_t n = 0; n < f.exact_count; ++n) {
+    const int32_t i = f.exact[n];
+    const double r = zoom * f.distance[i];
+    const int32_t a = nearest(f.angle[i] + f.k) & 511;
+    const int32_t u = nearest(r * f.cosine[a] + f.k / 2.0);
+    const int32_t v = nearest(r * f.sine[a] + f.k / 4.0);
+    f.pixels[i] = f.texture[(u & 255) << 8 | (v & 255)];
+  }
 }
 
 // One pixel at a time. With SSE2 the cosine and sine of the angle come in
@@ -111,7 +142,7 @@ void draw_rotozoom_scalar(const RotozoomFrame& f) {
     for (int32_t x = 1; x <= 638; ++x) {
       const int32_t i = y * kScreenWidth + x;
       const double r = zoom * f.distance[i];
-      const int32_t a = nearest(f.angle[i] + f.k) & 511;
+      const int32_t a = (f.turn[i] + f.k) & 511;
 #if defined(__SSE2__)
       const __m128d turn = _mm_load_pd(f.turns + 2 * a);
       const __m128i uv = _mm_cvtpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(r), turn), drift));
@@ -124,6 +155,7 @@ void draw_rotozoom_scalar(const RotozoomFrame& f) {
       f.pixels[i] = f.texture[(u & 255) << 8 | (v & 255)];
     }
   }
+  draw_rotozoom_exact_pixels(f);
 }
 
 }  // namespace vesk

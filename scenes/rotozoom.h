@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/show.h"
 #include "scenes/rotozoom_kernels.h"
@@ -37,6 +38,13 @@ class RotozoomScene {
   // What the fast paths are handed for frame k.
   RotozoomFrame fast_frame(Show& show, int32_t k);
 
+  // Whether nearest(angle + k) is nearest(angle) + k for every k the fast
+  // paths take: so when the angle lies clear of a half step, since the sum
+  // rounds by less than the clearance.
+  static bool steps_with_k(double angle);
+  // The drawable pixels the fast paths take from their angles instead.
+  int32_t exact_pixel_count() const { return static_cast<int32_t>(exact_.size()); }
+
  private:
   std::array<double, kTableSize> sine_{};
   std::array<double, kTableSize> cosine_{};
@@ -46,6 +54,10 @@ class RotozoomScene {
   // for every pixel, row-major.
   std::array<double, kScreenPixels> angle_{};
   std::array<double, kScreenPixels> distance_{};
+  // nearest(angle) AND 511 for every pixel, and the drawable pixels whose
+  // angle is too near a half step for it (see steps_with_k).
+  std::array<uint16_t, kScreenPixels> turn_{};
+  std::vector<int32_t> exact_;
 };
 
 }  // namespace vesk

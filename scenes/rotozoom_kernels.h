@@ -11,6 +11,11 @@ namespace vesk {
 struct RotozoomFrame {
   const double* angle;     // per pixel, row-major
   const double* distance;  // per pixel, row-major
+  // Per pixel, nearest(angle) AND 511: the table step at k = 0. For every
+  // pixel but the few listed in `exact`, step k is this plus k, AND 511.
+  const uint16_t* turn;
+  const int32_t* exact;  // pixels whose angle lies too near a half step
+  int32_t exact_count;
   const double* sine;
   const double* cosine;
   const double* turns;      // cosine and sine of entry i at 2i and 2i + 1
@@ -20,6 +25,9 @@ struct RotozoomFrame {
 };
 
 void draw_rotozoom_scalar(const RotozoomFrame& frame);
+// The pixels listed in frame.exact, from their angles as the plain path does:
+// each fast path ends with it.
+void draw_rotozoom_exact_pixels(const RotozoomFrame& frame);
 void draw_rotozoom_avx2(const RotozoomFrame& frame);
 // WebAssembly's 128-bit vectors; the scalar path where there are none.
 void draw_rotozoom_simd128(const RotozoomFrame& frame);

@@ -34,6 +34,11 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_EQ(parse({}).options.format, -1);
   EXPECT_EQ(parse({"--format", "rgb32"}).options.format, 0);
   EXPECT_EQ(parse({"--window", "--format=bgr555"}).options.format, 7);
+  EXPECT_EQ(parse({}).options.renderer, RendererChoice::automatic);
+  EXPECT_EQ(parse({"--renderer", "gpu"}).options.renderer, RendererChoice::gpu);
+  EXPECT_EQ(parse({"--window", "--renderer=surface"}).options.renderer, RendererChoice::surface);
+  EXPECT_EQ(parse({"--renderer", "surface", "--renderer", "auto"}).options.renderer,
+            RendererChoice::automatic);
   EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::help);
   EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::version);
 }
@@ -79,6 +84,11 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--format", "RGB565"},
       {"--format", ""},
       {"--capture", "d", "--format", "rgb565"},
+      {"--renderer"},
+      {"--renderer", "opengl"},
+      {"--renderer", "GPU"},
+      {"--renderer", ""},
+      {"--capture", "d", "--renderer", "surface"},
       {"--capture", "d", "--fullscreen"},
       {"--capture", "d", "--vsync"},
       {"--capture", "d", "--no-vsync"},

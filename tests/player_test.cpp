@@ -180,7 +180,7 @@ TEST_F(PlayerWindow, QWhilePausedEndsThePauseToo) {
 }
 
 TEST_F(PlayerWindow, OnlyAWindowOutOfSightIsInactive) {
-  SDL_Window* window = SDL_GetWindowFromID(1);
+  SDL_Window* window = display_->window();
   ASSERT_NE(window, nullptr);
   SDL_Event lost{};
   lost.type = SDL_WINDOWEVENT;
@@ -206,7 +206,8 @@ TEST_F(PlayerWindow, OnlyAWindowOutOfSightIsInactive) {
 }
 
 // The picture as the renderer draws it into a window of the given size,
-// through SDL's software renderer on the dummy driver.
+// through SDL's software renderer on the dummy driver (asked for by name: on
+// its own the window would take its surface there).
 std::vector<uint32_t> drawn(Scaling scaling, int w, int h, const FrameBuffer& frame) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   WindowSettings settings;
@@ -214,9 +215,10 @@ std::vector<uint32_t> drawn(Scaling scaling, int w, int h, const FrameBuffer& fr
   settings.scale = 1;
   settings.fps = 0;
   settings.scaling = scaling;
+  settings.renderer = WindowSettings::Renderer::gpu;
   SdlDisplay display(settings);
   EXPECT_EQ(display.open("Vesk", kScreenWidth, kScreenHeight), 1) << display.failure();
-  SDL_Window* window = SDL_GetWindowFromID(1);
+  SDL_Window* window = display.window();
   SDL_SetWindowSize(window, w, h);
   display.present(frame.data());
   SDL_Renderer* renderer = SDL_GetRenderer(window);

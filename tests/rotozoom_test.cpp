@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
+#include "base/processor.h"
 #include "offline_show.h"
 #include "synthetic_pictures.h"
 
@@ -142,7 +146,7 @@ TEST_F(Rotozoom, FastPathsDrawTheSameFramesAsThePlainOne) {
   auto plain = std::make_unique<OfflineShow>();
   plain->show->images.slot7 = show().images.slot7;
   std::vector<int32_t> counters;
-  for (int32_t frame = 0; frame < 24; ++frame) counters.push_back(frame * 173 - 1000);
+  for (int32_t frame = 0; frame < 60; ++frame) counters.push_back(frame * 173 - 3000);
   // Far from 0, and beyond the fast paths' range where the plain path takes over.
   for (int32_t k : {(1 << 30) - 1, -(1 << 30) + 1, 1 << 30, INT32_MAX, INT32_MIN}) {
     counters.push_back(k);
@@ -157,6 +161,73 @@ TEST_F(Rotozoom, FastPathsDrawTheSameFramesAsThePlainOne) {
       ASSERT_EQ(show().frame.pixels, plain->show->frame.pixels) << "scalar, k = " << k;
     }
   }
+}
+
+// The fast paths step each pixel's table index by k from nearest(angle),
+// which is exact only for angles clear of a half step: angle + k rounds to a
+// double by less than that clearance for every k they take.
+TEST_F(Rotozoom, OnlyAnglesClearOfAHalfStepTurnByWholeSteps) {
+  const double tiny = std::ldexp(1.0, -30);
+  const struct {
+    double angle;
+    bool clear;
+  } cases[] = {
+      {7000.25, true},
+      {7000.0, true},
+      {7000.75, true},
+      {7000.5, false},                             // k = 1: 7001.5 rounds to 7002
+      {7001.5 - tiny, false},                      // + 2^29 rounds up onto the half step
+      {7001.5 + tiny, false},
+      {7000.5 + std::ldexp(1.0, -19), true},
+      {7000.5 - std::ldexp(1.0, -19), true},
+      {7333.858969000759, true},                   // the centre's angle
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RotozoomScene::steps_with_k(c.angle), c.clear) << c.angle;
+  }
+  // Why the clearance: these two round differently from their angle.
+  EXPECT_NE(nearest(7000.5 + 1), nearest(7000.5) + 1);
+  EXPECT_NE(nearest((7001.5 - tiny) + (1 << 29)), nearest(7001.5 - tiny) + (1 << 29));
+  // And for angles that are clear, every k in range agrees.
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> angles(7077.0, 7590.0);
+  for (int32_t n = 0; n < 20000; ++n) {
+    double angle = angles(random);
+    // Half of them hug a half step from either side.
+    if (n % 2 == 1) angle = std::floor(angle) + 0.5 + (n % 4 == 1 ? 1 : -1) * std::ldexp(1.0, -19);
+    const int32_t k = static_cast<int32_t>(random() % (1u << 31)) - (1 << 30) + 1;
+    ASSERT_TRUE(RotozoomScene::steps_with_k(angle)) << angle;
+    ASSERT_EQ(nearest(angle + k) & 511, (nearest(angle) + k) & 511) << angle << " + " << k;
+  }
+}
+
+// Pixels listed as exact are drawn from their angles, whatever the table of
+// steps says for them, by every fast path.
+TEST_F(Rotozoom, FastPathsDrawTheExactPixelsFromTheirAngles) {
+  testing::fill_synthetic_pictures(show().images, 9);
+  auto plain = std::make_unique<OfflineShow>();
+  plain->show->images.slot7 = show().images.slot7;
+  const int32_t k = 4321;
+  prepared->draw_plain(*plain->show, k);
+  // A wrong step for every pixel; the listed ones must come out right anyway.
+  std::vector<uint16_t> wrong(kScreenPixels, 77);
+  std::vector<int32_t> exact;
+  for (int32_t y = 1; y <= 478; y += 7) {
+    for (int32_t x = 1; x <= 638; x += 3) exact.push_back(y * kScreenWidth + x);
+  }
+  std::vector<void (*)(const RotozoomFrame&)> paths = {draw_rotozoom_scalar};
+  if (processor_has_avx2()) paths.push_back(draw_rotozoom_avx2);
+  for (auto draw : paths) {
+    RotozoomFrame frame = prepared->fast_frame(show(), k);
+    frame.turn = wrong.data();
+    frame.exact = exact.data();
+    frame.exact_count = static_cast<int32_t>(exact.size());
+    show().frame.clear();
+    draw(frame);
+    for (int32_t i : exact) ASSERT_EQ(show().frame.pixels[i], plain->show->frame.pixels[i]) << i;
+  }
+  // The real table needs few such pixels, if any.
+  EXPECT_LT(prepared->exact_pixel_count(), 100);
 }
 
 }  // namespace

@@ -31,5 +31,52 @@ TEST(SdlFormats, TextureFormatsMeetTheirConverters) {
   }
 }
 
+// The window's surface is used in any of the eight formats and no other.
+TEST(SdlFormats, SurfaceFormatsAreTheEight) {
+  for (int32_t f = 0; f < kPixelFormatCount; ++f) {
+    EXPECT_EQ(pixel_format_of(sdl_pixel_format(f)), f) << kPixelFormats[f].name;
+  }
+  EXPECT_EQ(pixel_format_of(SDL_PIXELFORMAT_ARGB8888), 0);
+  EXPECT_EQ(pixel_format_of(SDL_PIXELFORMAT_RGBA8888), -1);
+  EXPECT_EQ(pixel_format_of(SDL_PIXELFORMAT_ARGB2101010), -1);
+  EXPECT_EQ(pixel_format_of(SDL_PIXELFORMAT_INDEX8), -1);
+  EXPECT_EQ(pixel_format_of(SDL_PIXELFORMAT_YV12), -1);
+}
+
+// The automatic choice keeps SDL's renderer only where a graphics processor
+// draws: OpenGL drivers that rasterise in software, and SDL's own software
+// renderer, send the picture to the window's surface.
+TEST(SdlFormats, RendererOnAGraphicsProcessorIsToldFromItsDriver) {
+  const struct {
+    const char* renderer;
+    bool accelerated;
+    const char* gl_renderer;
+    bool on_graphics_processor;
+  } cases[] = {
+      {"opengl", true, "llvmpipe (LLVM 15.0.6, 256 bits)", false},
+      {"opengles2", true, "llvmpipe (LLVM 15.0.6, 128 bits)", false},
+      {"opengl", true, "softpipe", false},
+      {"opengl", true, "Software Rasterizer", false},
+      {"opengl", true, "Mesa DRI swrast", false},
+      {"opengl", true, "GDI Generic", false},
+      {"opengl", true, "Microsoft Basic Render Driver", false},
+      {"opengl", true, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true},
+      {"opengl", true, "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", true},
+      {"opengles2", true, "Mali-G52", true},
+      {"opengl", true, "virgl", true},
+      // no driver name to go by: the renderer is taken at its word
+      {"opengl", true, nullptr, true},
+      {"direct3d11", true, nullptr, true},
+      {"metal", true, nullptr, true},
+      {"software", false, nullptr, false},
+      {"opengl", false, "Mesa Intel(R) UHD Graphics 620", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(renderer_on_graphics_processor(c.renderer, c.accelerated, c.gl_renderer),
+              c.on_graphics_processor)
+        << c.renderer << " " << (c.gl_renderer ? c.gl_renderer : "(none)");
+  }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "window/sdl_window.h"
 
+#include <SDL_opengl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -83,14 +85,29 @@ Uint32 sdl_pixel_format(int32_t format_index) {
 }
 
 RowConverter converter_for(Uint32 sdl_format) {
-  int bits = 0;
-  Uint32 red = 0, green = 0, blue = 0, alpha = 0;
-  if (SDL_ISPIXELFORMAT_FOURCC(sdl_format) ||
-      SDL_PixelFormatEnumToMasks(sdl_format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) {
-    return nullptr;
-  }
-  return choose(SDL_BYTESPERPIXEL(sdl_format) * 8, red, green, blue);
+  const int32_t index = pixel_format_of(sdl_format);
+  return index < 0 ? nullptr : fastest_converters().convert[index];
 }
+
+namespace {
+
+// Whether the renderer draws on a graphics processor, asking OpenGL's own
+// driver name where it draws through OpenGL (its context is current then).
+bool on_graphics_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  const char* gl_renderer = nullptr;
+  if (SDL_GL_GetCurrentContext() != nullptr) {
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    if (auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      gl_renderer = reinterpret_cast<const char*>(get_string(GL_RENDERER));
+    }
+  }
+  return renderer_on_graphics_processor(info.name, (info.flags & SDL_RENDERER_ACCELERATED) != 0,
+                                        gl_renderer);
+}
+
+}  // namespace
 
 void quit_sdl() { SDL_Quit(); }
 
@@ -124,6 +141,9 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   // Full screen, switching to another program minimises the show, which then
   // counts as out of sight.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+  // The window's surface must be the platform's own memory, never a texture
+  // SDL draws through a renderer of its own: that is the cost it avoids.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -148,23 +168,83 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
       window_height = bounds.h;
     }
   }
-  window_ = SDL_CreateWindow(name, x, y, window_width, window_height, flags);
-  if (window_ == nullptr) return fail("cannot create the window");
-  set_icon(window_);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  name_ = name;
+  place_ = {x, y, window_width, window_height};
+  flags_ = flags;
+  // The one choice of path, made here: the window's own surface, or a
+  // streaming texture drawn by SDL's renderer.
+  bool surface = false;
+  if (!choose_path(surface)) return fail("cannot create the window");
+  if (surface && surface_.open(window_, width, height, settings_.scaling == Scaling::integer)) {
+    path_ = "surface";
+  } else if (open_texture() == 0) {
+    return 0;
+  }
+
+  watch_for_lost_window(window_);
+  player_.attach(window_, name, windowed, path_.c_str());
+  SDL_DisableScreenSaver();
+  active_ = true;
+  pacer_.restart();
+  return 1;
+}
+
+SDL_Window* SdlDisplay::create_window(Uint32 extra_flags) {
+  SDL_Window* window = SDL_CreateWindow(name_.c_str(), place_.x, place_.y, place_.w, place_.h,
+                                        flags_ | extra_flags);
+  if (window != nullptr) set_icon(window);
+  return window;
+}
+
+bool SdlDisplay::choose_path(bool& surface) {
+  using Renderer = WindowSettings::Renderer;
+  surface = settings_.renderer == Renderer::surface;
+  if (settings_.renderer == Renderer::automatic) {
+    // Without a graphics processor a renderer costs far more than the show:
+    // ask the one SDL would use, on the window kept hidden until decided. A
+    // renderer that draws on one is kept; any other goes with its window,
+    // which takes the OpenGL driver's memory along.
+    window_ = create_window(SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    surface = renderer_ == nullptr || !on_graphics_processor(renderer_);
+    if (surface) {
+      if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    } else {
+      SDL_ShowWindow(window_);
+    }
+  }
+  if (window_ == nullptr) window_ = create_window(0);
+  if (window_ == nullptr) return false;
+  // Smooth scaling, and a --format other than the window's own, need a
+  // texture: the surface shows every pixel as a block, in its own format.
+  if (surface && (settings_.scaling == Scaling::smooth ||
+                  (settings_.format >= 0 &&
+                   pixel_format_of(SDL_GetWindowPixelFormat(window_)) != settings_.format))) {
+    surface = false;
+  }
+  return true;
+}
+
+int32_t SdlDisplay::open_texture() {
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) return fail("cannot create a renderer");
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
+  if (SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0) {
     return fail("cannot scale the picture");
   }
   if (settings_.scaling == Scaling::integer) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   Uint32 format = SDL_PIXELFORMAT_RGB888;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) info = SDL_RendererInfo{};
   if (settings_.format >= 0) {
     format = sdl_pixel_format(settings_.format);
-  } else if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0 &&
-                                    info.num_texture_formats > 0) {
+  } else if (info.num_texture_formats > 0) {
     format = info.texture_formats[0];
   }
-  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width_, height_);
   if (texture_ == nullptr) return fail("cannot create the picture's texture");
   // A 32-bit format's top byte may be alpha to SDL; the picture is opaque.
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
@@ -177,14 +257,7 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
     SDL_SetError("%s is none of the eight known formats", SDL_GetPixelFormatName(format));
     return fail("unknown pixel format");
   }
-
-  watch_for_lost_window(window_);
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  player_.attach(window_, name, windowed, info.name != nullptr ? info.name : "");
-  SDL_DisableScreenSaver();
-  active_ = true;
-  pacer_.restart();
+  path_ = std::string("texture (") + (info.name != nullptr ? info.name : "?") + ")";
   return 1;
 }
 
@@ -213,6 +286,8 @@ void SdlDisplay::take_events() {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surface_.resized();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) surface_.exposed();
         player_.window_event(event.window);
         break;
       default:
@@ -229,6 +304,12 @@ void SdlDisplay::take_events() {
 void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
 void SdlDisplay::show_again() {
+  if (surface_.is_open()) {
+    // The surface may be new (a resize): the whole picture goes again.
+    surface_.exposed();
+    if (held_ != nullptr && surface_.draw(held_)) surface_.show();
+    return;
+  }
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
@@ -250,11 +331,27 @@ void SdlDisplay::hold() {
 }
 
 int32_t SdlDisplay::present(const uint32_t* pixels) {
-  if (convert_ == nullptr) return 0;  // not open
+  if (convert_ == nullptr && !surface_.is_open()) return 0;  // not open
   take_events();
   if (!active_ || window_lost()) {
     SDL_Delay(1);
     keep_pace();
+    return 1;
+  }
+  if (surface_.is_open()) {
+    // No vertical blank to wait for here: the pace alone keeps the schedule.
+    // A dropped frame keeps the pace too, so that a surface that cannot be
+    // had for a while does not set the show racing.
+    const bool drawn = surface_.draw(pixels);
+    keep_pace();
+    if (!drawn || !surface_.show()) return 0;
+    player_.count_pass();
+    // A pause holds this frame on screen; the frame buffer holds still too.
+    if (player_.pause_wanted()) {
+      held_ = pixels;
+      hold();
+      held_ = nullptr;
+    }
     return 1;
   }
   void* target = nullptr;
@@ -274,6 +371,8 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
 
 void SdlDisplay::close() {
   player_.detach();
+  surface_.close();
+  path_.clear();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) {

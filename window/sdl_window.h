@@ -13,6 +13,7 @@
 #include "base/pacer.h"
 #include "window/pixel_format.h"
 #include "window/player.h"
+#include "window/surface_presenter.h"
 
 namespace vesk {
 
@@ -31,9 +32,15 @@ struct WindowSettings {
   // Set from outside (by a signal handler) to ask the show to end; SDL's own
   // signal handlers are left out when it is given.
   const std::atomic<int>* stop_signal = nullptr;
-  bool vsync = true;  // presents wait for the vertical blank
+  bool vsync = true;  // presents wait for the vertical blank (the texture path only)
   Scaling scaling = Scaling::nearest;
   bool show_fps = false;  // the passes per second in the title
+  // How the picture reaches the screen: through SDL's renderer and a streaming
+  // texture (gpu), straight into the window's surface (surface), or the
+  // texture where a graphics processor draws it and the surface elsewhere.
+  // Smooth scaling and a --format the surface does not have need the texture.
+  enum class Renderer { automatic, gpu, surface };
+  Renderer renderer = Renderer::automatic;
 };
 
 // Shuts SDL down once everything made with it is gone: the last call.
@@ -67,9 +74,19 @@ class SdlDisplay final : public Display {
   bool active() const { return active_; }
   // The full-screen switch, the pause and the title.
   Player& player() { return player_; }
+  // The path the picture takes while open: "surface", or "texture" and the
+  // renderer's name, such as "texture (opengl)"; "" when closed.
+  const char* present_path() const { return path_.c_str(); }
+  // The window while open.
+  SDL_Window* window() const { return window_; }
 
  private:
   int32_t fail(const char* what);
+  SDL_Window* create_window(Uint32 extra_flags);
+  // Makes the window and says whether the picture goes to its surface; a
+  // renderer already made for the texture path is kept in renderer_.
+  bool choose_path(bool& surface);
+  int32_t open_texture();
   void take_events();
   void keep_pace();
   // Shows the picture already uploaded once more, for a window that was
@@ -83,9 +100,16 @@ class SdlDisplay final : public Display {
   int32_t height_ = 0;
   bool video_ = false;
   SDL_Window* window_ = nullptr;
+  // The window as open() places it, made by create_window().
+  std::string name_;
+  SDL_Rect place_{};
+  Uint32 flags_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   RowConverter convert_ = nullptr;
+  SurfacePresenter surface_;
+  const uint32_t* held_ = nullptr;  // the frame a pause holds on the surface path
+  std::string path_;
   bool active_ = true;
   bool focused_ = true;
   std::string failure_;
