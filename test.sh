@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds Vesk with its tests and benchmarks (installing what they need) and
-# runs every test. VESK_BROWSER_TESTS=1 ./test.sh also builds the show for the
-# browser (./web.sh) and runs the browser tests against it.
+# Builds Vesk with its tests and benchmarks (installing what they need), builds
+# the show for the browser (./web.sh --build), and runs every test, the browser
+# ones in headless chromium among them. VESK_BROWSER_TESTS=0 ./test.sh leaves
+# the browser out: a quicker run while working on the native program.
 set -eu
 cd "$(dirname "$0")"
 tools/deps.sh test
 browser=OFF
-if [ "${VESK_BROWSER_TESTS:-0}" = 1 ]; then
+if [ "${VESK_BROWSER_TESTS:-1}" != 0 ]; then
   tools/deps.sh browser
   ./web.sh --build
   browser=ON
