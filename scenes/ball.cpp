@@ -26,6 +26,9 @@ constexpr int32_t kCentreX = 160;
 constexpr int32_t kCentreY = 120;
 constexpr int32_t kQuarterRows = 120;
 constexpr int32_t kQuarterColumns = 160;
+// The columns whose map column u = 2X - 193 lies in 0..255.
+constexpr int32_t kMapFirstColumn = 97;
+constexpr int32_t kMapLastColumn = 224;
 // Up-left, up-right, down-left, down-right.
 constexpr int32_t kQuarters[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
@@ -252,8 +255,25 @@ void BallScene::row_lanes(const Show& show, int32_t y, const OffsetRounding& rou
                       : to_lanes(mean_colour(ramp1[std::min(2 * w + glow, 255)],
                                              ramp2[std::min(2 * glow, 255)]));
   };
+  // A cell outside the ball map has no texel: its glow and colour come from
+  // the sampled glow alone.
+  const auto glow_only = [&](int32_t x) __attribute__((always_inline)) {
+    const int32_t a = sample_row[ray_x_[x]];
+    const int32_t glow = a < kDecayEntries ? decay_[a] : nearest(a * kRayDecay);
+    glow_row[x] = glow;
+    lanes[x] = glow_lanes_[std::min(glow, 255)];
+  };
+  const auto glow_only_run = [&](int32_t first, int32_t end) {
+    for (int32_t x = first; x < end; ++x) glow_only(x);
+  };
   if (ray_y_[y] != y) {
-    for (int32_t x = 1; x < kGridWidth; ++x) cell(x, false);
+    if (map_row == nullptr) {
+      glow_only_run(1, kGridWidth);
+    } else {
+      glow_only_run(1, kMapFirstColumn);
+      for (int32_t x = kMapFirstColumn; x <= kMapLastColumn; ++x) cell(x, false);
+      glow_only_run(kMapLastColumn + 1, kGridWidth);
+    }
   } else {
     for (int32_t j = 0; j < kQuarterColumns; ++j) cell(kCentreX - j, true);
     for (int32_t j = 1; j < kQuarterColumns; ++j) cell(kCentreX + j, true);
