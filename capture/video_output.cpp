@@ -357,13 +357,7 @@ void VideoOutput::send(const uint8_t* video, size_t size) {
     } else if (ready == 0) {
       // Nothing taken for a while: an encoder that has ended, or one that
       // takes nothing more (a full disk, a stopped process), ends the capture.
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        read_messages();
-        throw Failure{"ffmpeg ended before " + path_.string() + " was complete (" +
-                      exit_text(status) + ")" + encoder_said()};
-      }
+      fail_if_ended();
       if (now - last_progress_ > timeout_) {
         throw Failure{"ffmpeg took nothing for " +
                       std::to_string(static_cast<int>(std::lround(timeout_))) + " s while making " +
@@ -377,17 +371,22 @@ void VideoOutput::send(const uint8_t* video, size_t size) {
   const int error = errno;
   // An encoder that has gone away usually said why: give it a moment.
   for (int i = 0; i < 20 && pid_ > 0; ++i) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      read_messages();
-      throw Failure{"ffmpeg ended before " + path_.string() + " was complete (" +
-                    exit_text(status) + ")" + encoder_said()};
-    }
+    fail_if_ended();
     watch(50);
   }
   throw Failure{what + " for " + path_.string() + " (" + std::strerror(error) + ")" +
                 encoder_said()};
+}
+
+// An encoder that has already ended (reaped here) ends the capture, with what
+// it said last.
+void VideoOutput::fail_if_ended() {
+  int status = 0;
+  if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return;
+  pid_ = -1;
+  read_messages();
+  throw Failure{"ffmpeg ended before " + path_.string() + " was complete (" + exit_text(status) +
+                ")" + encoder_said()};
 }
 
 // Waits up to `timeout_ms` for the encoder to say something, and keeps it.

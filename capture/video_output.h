@@ -45,6 +45,7 @@ class VideoOutput final : public CaptureOutput {
   void watch(int timeout_ms);
   void read_messages();
   [[noreturn]] void fail_now(const std::string& what);
+  void fail_if_ended();
   std::string encoder_said() const;
   void stop_writer();
 
