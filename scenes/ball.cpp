@@ -230,8 +230,12 @@ void BallScene::row_lanes(const Show& show, int32_t y, const OffsetRounding& rou
   const int32_t v = 2 * y - 113;
   const uint32_t* const map_row =
       v >= 0 && v <= 255 ? &images.slot1[static_cast<size_t>(v) * 256] : nullptr;
-  // Worked out in line at each of its three loops: as a call per cell, it
-  // costs as much as the rest of the frame.
+  // nearest(sum x 0.85), from the table where it reaches.
+  const auto decayed = [&](int32_t sum) __attribute__((always_inline)) {
+    return sum < kDecayEntries ? decay_[sum] : nearest(sum * kRayDecay);
+  };
+  // Worked out in line at each of its loops: as a call per cell, it costs as
+  // much as the rest of the frame.
   const auto cell = [&](int32_t x, bool own_row) __attribute__((always_inline)) {
     int32_t source = 0;
     int32_t w = 0;
@@ -248,8 +252,7 @@ void BallScene::row_lanes(const Show& show, int32_t y, const OffsetRounding& rou
     // Near the centre a cell samples itself: its own new value.
     const int32_t ax = ray_x_[x];
     const int32_t a = own_row && ax == x ? source : sample_row[ax];
-    const int32_t sum = source + a;
-    const int32_t glow = sum < kDecayEntries ? decay_[sum] : nearest(sum * kRayDecay);
+    const int32_t glow = decayed(source + a);
     glow_row[x] = glow;
     lanes[x] = w == 0 ? glow_lanes_[std::min(glow, 255)]
                       : to_lanes(mean_colour(ramp1[std::min(2 * w + glow, 255)],
@@ -258,22 +261,16 @@ void BallScene::row_lanes(const Show& show, int32_t y, const OffsetRounding& rou
   // A cell outside the ball map has no texel: its glow and colour come from
   // the sampled glow alone.
   const auto glow_only = [&](int32_t x) __attribute__((always_inline)) {
-    const int32_t a = sample_row[ray_x_[x]];
-    const int32_t glow = a < kDecayEntries ? decay_[a] : nearest(a * kRayDecay);
+    const int32_t glow = decayed(sample_row[ray_x_[x]]);
     glow_row[x] = glow;
     lanes[x] = glow_lanes_[std::min(glow, 255)];
   };
-  const auto glow_only_run = [&](int32_t first, int32_t end) {
-    for (int32_t x = first; x < end; ++x) glow_only(x);
-  };
   if (ray_y_[y] != y) {
-    if (map_row == nullptr) {
-      glow_only_run(1, kGridWidth);
-    } else {
-      glow_only_run(1, kMapFirstColumn);
-      for (int32_t x = kMapFirstColumn; x <= kMapLastColumn; ++x) cell(x, false);
-      glow_only_run(kMapLastColumn + 1, kGridWidth);
-    }
+    const int32_t map_first = map_row != nullptr ? kMapFirstColumn : kGridWidth;
+    const int32_t map_end = map_row != nullptr ? kMapLastColumn + 1 : kGridWidth;
+    for (int32_t x = 1; x < map_first; ++x) glow_only(x);
+    for (int32_t x = map_first; x < map_end; ++x) cell(x, false);
+    for (int32_t x = map_end; x < kGridWidth; ++x) glow_only(x);
   } else {
     for (int32_t j = 0; j < kQuarterColumns; ++j) cell(kCentreX - j, true);
     for (int32_t j = 1; j < kQuarterColumns; ++j) cell(kCentreX + j, true);
