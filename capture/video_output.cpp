@@ -91,12 +91,24 @@ std::vector<std::string> encoder_arguments(const std::filesystem::path& path, in
   // only as the other is taken.
   const std::vector<std::string> no_probe = {"-probesize", "32", "-analyzeduration", "0"};
   a.insert(a.end(), no_probe.begin(), no_probe.end());
+  // The sound comes in packets of 4096 samples, and ffmpeg takes no picture
+  // past the sound it has: its queue of pictures holds the frames of two
+  // such packets besides the encoder's own delay, or at high rates the
+  // sound of the frames still waiting would never reach it.
+  const int64_t picture_queue = 64 + (2 * 4096 * static_cast<int64_t>(fps) + kMusicRate - 1) /
+                                         kMusicRate;
   a.insert(a.end(), {"-f", "rawvideo", "-pixel_format", little ? "bgr0" : "0rgb", "-video_size",
                      std::to_string(width) + "x" + std::to_string(height), "-framerate",
-                     std::to_string(fps), "-thread_queue_size", "64", "-i",
-                     "pipe:" + std::to_string(kVideoInput)});
+                     std::to_string(fps), "-thread_queue_size", std::to_string(picture_queue),
+                     "-i", "pipe:" + std::to_string(kVideoInput)});
   if (sound) {
     a.insert(a.end(), no_probe.begin(), no_probe.end());
+    // ffmpeg opens its inputs one after the other, and reading the stream
+    // information of the sound takes a whole packet of it, 4096 samples,
+    // before it takes any more picture: above some 80 frames a second that
+    // is more sound than the frames in the picture's pipe bring, and both
+    // sides would wait for ever. The raw sound needs no such reading.
+    a.push_back("-nofind_stream_info");
     a.insert(a.end(), {"-f", little ? "s16le" : "s16be", "-ar", std::to_string(kMusicRate), "-ac",
                        "2", "-thread_queue_size", "1024", "-i",
                        "pipe:" + std::to_string(kSoundInput)});
