@@ -1,5 +1,6 @@
 #pragma once
-// A capture into one video: frames and sound piped to ffmpeg, started
+// A capture into one video (or into a FLAC file, the sound track alone):
+// frames and sound piped to ffmpeg, started
 // without a shell so that the path is taken exactly as given. A writer
 // thread feeds ffmpeg while the show computes the next frames, and watches
 // it: an encoder that ends early or takes nothing for too long ends the
@@ -18,13 +19,25 @@
 
 namespace vesk {
 
+struct EncoderSettings {
+  std::filesystem::path path;
+  // The picture as the show hands it over; 0 x 0: a sound file, no picture.
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t scale = 1;  // pixels repeated, for VideoSize::scaled
+  int32_t fps = 60;
+  bool sound = true;
+  VideoSize video_size = VideoSize::scaled;
+  Quality quality = Quality::web;
+  // Seconds the encoder may take nothing, or take to finish, before it is
+  // given up.
+  double timeout = 30.0;
+};
+
 class VideoOutput final : public CaptureOutput {
  public:
-  // Starts ffmpeg for a width x height picture shown `scale` times larger;
-  // throws CaptureError when it cannot be started. `timeout`: seconds the
-  // encoder may take nothing, or take to finish, before it is given up.
-  VideoOutput(const std::filesystem::path& path, int32_t width, int32_t height, int32_t scale,
-              int32_t fps, bool sound, double timeout = 30.0);
+  // Starts ffmpeg; throws CaptureError when it cannot be started.
+  explicit VideoOutput(const EncoderSettings& settings);
   ~VideoOutput() override;
 
   void write(int64_t n, const uint32_t* pixels, int32_t width, int32_t height,
@@ -70,8 +83,6 @@ class VideoOutput final : public CaptureOutput {
 };
 
 // The arguments ffmpeg is started with, program name first.
-std::vector<std::string> encoder_arguments(const std::filesystem::path& path, int32_t width,
-                                           int32_t height, int32_t scale, int32_t fps,
-                                           bool sound);
+std::vector<std::string> encoder_arguments(const EncoderSettings& settings);
 
 }  // namespace vesk
