@@ -182,7 +182,12 @@ std::vector<std::string> encoder_arguments(const EncoderSettings& s) {
                        "2", "-thread_queue_size", "1024", "-i",
                        "pipe:" + std::to_string(kSoundInput)});
   }
-  if (picture) a.insert(a.end(), {"-map", "0:v", "-vf", picture_filters(s)});
+  if (picture) {
+    a.insert(a.end(), {"-map", "0:v"});
+    if (const std::string filters = picture_filters(s); !filters.empty()) {
+      a.insert(a.end(), {"-vf", filters});
+    }
+  }
   if (s.sound) a.insert(a.end(), {"-map", picture ? "1:a" : "0:a"});
   add_encoders(s, a);
   // The same show gives the same file: no dates, no encoder versions.
