@@ -500,13 +500,21 @@ Plays the show full screen with sound; Escape ends it.
   --silent             no sound device and no music: the show runs muted
   --capture PATH       render the show offline, with no window and no sound
                        device: PATH ending in .mp4, .mkv, .webm or .mov is one
-                       video with the music (made by ffmpeg); a PATH without
-                       an extension, or an existing folder, is a folder that
-                       gets frame-00000.png, frame-00001.png, ... and the
-                       music as music.wav. Without --seconds or --frames the
-                       capture ends after the credits' first round
-  --frames A-B         with --capture: write only frames A..B, then end
-  --seconds S          with --capture: end after S seconds of show time
+                       video with the music (made by ffmpeg); .wav or .flac
+                       is the music alone; a PATH without an extension, or an
+                       existing folder, is a folder that gets
+                       frame-00000.png, frame-00001.png, ... and the music as
+                       music.wav. Without --seconds or --frames the capture
+                       ends after the credits' first round
+  --frames LIST        with --capture: write only these frames, then end;
+                       LIST is frames and ranges A-B: 850,3300,5700-5710
+  --seconds S          with --capture: end after S seconds of show time; with
+                       --start, record S seconds from there
+  --video-size SIZE    with a video --capture: 1080p, 1440p or 2160p, the
+                       picture scaled by 2, 2 or 4 between black bars
+  --quality Q          with a video --capture: web (default, small), high
+                       (4:4:4, for uploading to a video site) or lossless
+                       (.mkv only: FFV1 and FLAC, the PNG frames' very pixels)
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10
