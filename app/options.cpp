@@ -369,6 +369,10 @@ void check_capture(const Parse& p, const std::vector<std::string>& spelled) {
   if (options.quality != Quality::web && !video) {
     throw Failure{"--quality needs a video --capture (.mp4, .mkv, .webm, .mov)"};
   }
+  if (options.quality == Quality::high && lower_extension(path) == ".webm") {
+    throw Failure{"--quality high needs an .mp4, .mov or .mkv video (H.264 in 4:4:4), not " +
+                  quoted_value(*options.capture)};
+  }
   if (options.quality == Quality::lossless && lower_extension(path) != ".mkv") {
     throw Failure{"--quality lossless needs a .mkv video (FFV1 pictures, FLAC sound), not " +
                   quoted_value(*options.capture)};
@@ -513,7 +517,8 @@ Plays the show full screen with sound; Escape ends it.
   --video-size SIZE    with a video --capture: 1080p, 1440p or 2160p, the
                        picture scaled by 2, 2 or 4 between black bars
   --quality Q          with a video --capture: web (default, small), high
-                       (4:4:4, for uploading to a video site) or lossless
+                       (.mp4, .mov, .mkv: H.264 in 4:4:4, for uploading to a
+                       video site) or lossless
                        (.mkv only: FFV1 and FLAC, the PNG frames' very pixels)
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
                        tab, space, enter, a letter or digit, up, down, left,

@@ -17,14 +17,17 @@ trap 'rm -rf "$work"' EXIT
 capture() {  # output, then options
   local output=$1 pid encoder=""
   shift
+  rm -f "$work/arguments"
   /usr/bin/time -f "%e %U %S" -o "$work/time" "$vesk" --capture "$output" "$@" </dev/null 2>"$work/err" &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    encoder=$(pgrep -x ffmpeg -P "$(pgrep -P "$pid" -x vesk || echo "$pid")" | head -n 1)
+    # The encoder is a child of the program that time runs.
+    encoder=$(pgrep -x ffmpeg -P "$(pgrep -P "$pid" | head -n 1)" | head -n 1)
     if [ -n "$encoder" ] && cp "/proc/$encoder/cmdline" "$work/arguments" 2>/dev/null; then break; fi
     sleep 0.2
   done
   wait "$pid" || { echo "capture failed: $(tail -c 300 "$work/err")" >&2; exit 1; }
+  [ -s "$work/arguments" ] || { echo "the encoder's arguments were not seen" >&2; exit 1; }
 }
 
 # ffmpeg alone: the capture's arguments, its pipes replaced by named pipes.

@@ -128,9 +128,9 @@ void add_encoders(const EncoderSettings& s, std::vector<std::string>& a) {
                      "-color_range", "tv"});
   const bool high = s.quality == Quality::high;
   if (extension == ".webm") {
-    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", high ? "8" : "20", "-b:v", "0", "-deadline",
-                       "good", "-cpu-used", "4", "-row-mt", "1"});
-    if (s.sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", high ? "256k" : "160k"});
+    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "20", "-b:v", "0", "-deadline", "good",
+                       "-cpu-used", "4", "-row-mt", "1"});
+    if (s.sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
     return;
   }
   // veryfast: at this quality as small as slower presets for these

@@ -302,7 +302,9 @@ TEST(CommandLine, RecordingOptionsGoWithTheKindOfCapture) {
     std::string error;  // a part of the message; empty: accepted
   } cases[] = {
       {{"--capture", "s.mp4", "--video-size", "1080p"}, ""},
-      {{"--capture", "s.webm", "--video-size=2160p", "--quality", "high"}, ""},
+      {{"--capture", "s.webm", "--video-size=2160p", "--quality", "web"}, ""},
+      {{"--capture", "s.mkv", "--video-size=2160p", "--quality", "high"}, ""},
+      {{"--capture", "s.webm", "--quality", "high"}, "needs an .mp4, .mov or .mkv video"},
       {{"--capture", "s.MKV", "--quality", "lossless", "--video-size", "1440p"}, ""},
       {{"--capture", "s.mov", "--quality", "web"}, ""},
       {{"--capture", "music.wav"}, ""},
