@@ -9,13 +9,24 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-bash "$VESK_SOURCE_DIR/tools/notices.sh" "$work" 2>"$work/err" ||
-  { echo "FAIL: tools/notices.sh failed: $(cat "$work/err")"; exit 1; }
-for file in THIRD_PARTY.md data/copyright; do
-  diff -u "$VESK_SOURCE_DIR/$file" "$work/$file" >"$work/diff" ||
-    fail "$file is not what tools/notices.sh writes from the libraries installed here (rerun it):
+same() {  # whether tools/notices.sh, run with the environment given, writes the committed files
+  rm -rf "$work/out"
+  env "$@" bash "$VESK_SOURCE_DIR/tools/notices.sh" "$work/out" 2>"$work/err" ||
+    { echo "FAIL: tools/notices.sh failed: $(cat "$work/err")"; exit 1; }
+  for file in THIRD_PARTY.md data/copyright; do
+    diff -u "$VESK_SOURCE_DIR/$file" "$work/out/$file" >"$work/diff" || return 1
+  done
+}
+if ! same; then
+  # A library updated by Debian without a change to its licence text is no
+  # fault, only worth a note; a changed text is.
+  if same VESK_NOTICES_VERSIONS="$VESK_SOURCE_DIR/THIRD_PARTY.md"; then
+    echo "note: the libraries installed here are other versions than THIRD_PARTY.md names, with the same notices"
+  else
+    fail "the notices differ from what tools/notices.sh writes from the libraries installed here (rerun it):
 $(head -n 20 "$work/diff")"
-done
+  fi
+fi
 
 # Every library named in the table has its notice, and every notice is whole.
 third=$VESK_SOURCE_DIR/THIRD_PARTY.md

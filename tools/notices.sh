@@ -25,7 +25,15 @@ libraries=(
   "stb|libstb-dev|stb_image.h compiled into the program and the page's vesk.wasm: reading the pictures|public domain or MIT, at your choice"
 )
 
-version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
+# VESK_NOTICES_VERSIONS=FILE takes the versions from an earlier THIRD_PARTY.md's
+# table instead, so that a test can tell a new text from a new version number.
+version_of() {
+  if [ -n "${VESK_NOTICES_VERSIONS:-}" ]; then
+    awk -F ' [|] ' -v p="\`$1\`" '$2 == p { print $3; exit }' "$VESK_NOTICES_VERSIONS"
+  else
+    dpkg-query -W -f='${Version}' "$1" 2>/dev/null
+  fi
+}
 
 {
   cat <<'EOF'
