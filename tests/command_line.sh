@@ -32,10 +32,10 @@ grep -q '^vesk [0-9]' "$work/out" || fail "--version says: $(cat "$work/out")"
 # The short forms say the very same as the long ones.
 for pair in "-h --help" "-V --version"; do
   read -r short long <<<"$pair"
-  "$vesk" "$short" >"$work/short" 2>&1
+  "$vesk" "$short" >"$work/short-form" 2>&1
   status=$?
-  "$vesk" "$long" >"$work/long" 2>&1
-  [ "$status" -eq 0 ] && cmp -s "$work/short" "$work/long" ||
+  "$vesk" "$long" >"$work/long-form" 2>&1
+  [ "$status" -eq 0 ] && cmp -s "$work/short-form" "$work/long-form" ||
     fail "vesk $short: status $status, and not what $long says"
 done
 
