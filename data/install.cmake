@@ -1,6 +1,6 @@
 # Installing the program as a desktop program, and the Debian package of it:
 #   cmake --install build --prefix ~/.local      (or /usr/local, as root)
-#   cd build && cpack -G DEB                      (vesk_VERSION_ARCH.deb)
+#   cd build && cpack -G DEB                      (vesk_VERSION-1_ARCH.deb)
 # Only what playing needs: the program, its desktop entry, icons, manual page
 # and AppStream metadata, and the licence and notices that must travel with
 # it; no tests, benchmarks or tools.
