@@ -248,7 +248,7 @@ const OptionRule kOptionRules[] = {
      [](Parse& p, const std::string&, const std::string&) {
        p.line.action = CommandLine::Action::help;
      }},
-    {{"--version", nullptr}, false, Allowed::anywhere,
+    {{"--version", "-V"}, false, Allowed::anywhere,
      [](Parse& p, const std::string&, const std::string&) {
        if (p.line.action != CommandLine::Action::help) p.line.action = CommandLine::Action::version;
      }},
@@ -487,8 +487,8 @@ Plays the show full screen with sound; Escape ends it.
                        fraction (default: nearest, every pixel a block); SDL's
                        renderer draws it, whatever --renderer says
   --integer            whole-number scales only, with a larger border
-  --show-fps           passes per second and the processor time a pass takes,
-                       in the window's title
+  --show-fps           in the window's title: frames per second, the processor
+                       time each takes, and whether a graphics processor draws
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
                        tunnel, rotozoom, finale) or a show time in seconds;
                        the show before it is computed unseen and unheard.
@@ -525,8 +525,8 @@ Plays the show full screen with sound; Escape ends it.
                        right, f1..f10
   --overwrite          with --capture: replace an earlier capture at PATH (its
                        frame-*.png and music.wav, or the video file)
-  --help               this text
-  --version            the version
+  -h, --help           this text
+  -V, --version        the version
 
 Keys: Escape ends the show (in the finale it fades out first, but not in its
 first three seconds); Tab changes the finale floor's direction; Q ends the
