@@ -22,7 +22,7 @@ capture() {  # output, then options
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     # The encoder is a child of the program that time runs.
-    encoder=$(pgrep -x ffmpeg -P "$(pgrep -P "$pid" | head -n 1)" | head -n 1)
+    encoder=$(pgrep -x ffmpeg -P "$(pgrep -P "$pid" | head -n 1)" 2>/dev/null | head -n 1)
     if [ -n "$encoder" ] && cp "/proc/$encoder/cmdline" "$work/arguments" 2>/dev/null; then break; fi
     sleep 0.2
   done
