@@ -393,7 +393,10 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   if (!at_start_) {
     at_start_ = reached_();
     // From a start point a length counts from there.
-    if (at_start_ && settings_.length > 0) end_after(n + settings_.length - 1);
+    if (at_start_ && settings_.length > 0) {
+      end_after(n + settings_.length - 1);
+      length_end_ = n + settings_.length - 1;
+    }
   }
   if (at_start_ && start_frame_ < 0) start_frame_ = n;
   if (at_start_ && wanted(n)) {
@@ -407,7 +410,8 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
     last_written_ = n;
     ++written_;
   }
-  const int64_t end = last_wanted(settings_);
+  int64_t end = last_wanted(settings_);
+  if (length_end_ >= 0) end = end < 0 ? length_end_ : std::min(end, length_end_);
   if (end >= 0) {
     expected_end_ = end;
   } else if (settings_.expected_end) {

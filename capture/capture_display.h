@@ -158,6 +158,7 @@ class CaptureDisplay final : public OfflineDisplay {
   std::function<bool()> reached_;
   bool at_start_ = true;  // past the start point, or without one
   int64_t start_frame_ = -1;
+  int64_t length_end_ = -1;  // where a length from the start point ends the run
   bool terminal_ = false;
   bool progress_shown_ = false;
   double started_ = 0.0;
