@@ -518,8 +518,8 @@ Plays the show full screen with sound; Escape ends it.
                        picture scaled by 2, 2 or 4 between black bars
   --quality Q          with a video --capture: web (default, small), high
                        (.mp4, .mov, .mkv: H.264 in 4:4:4, for uploading to a
-                       video site) or lossless
-                       (.mkv only: FFV1 and FLAC, the PNG frames' very pixels)
+                       video site) or lossless (.mkv only: FFV1 and FLAC, the
+                       PNG frames' very pixels)
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10
