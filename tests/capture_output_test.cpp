@@ -133,5 +133,23 @@ TEST(CaptureOutput, AnEarlierCaptureIsItsFramesAndMusicOnly) {
   EXPECT_EQ(earlier_capture(root / "old.mp4"), std::vector<std::filesystem::path>{root / "old.mp4"});
 }
 
+TEST(CaptureOutput, VideoSiteFramesTakeTheLargestEvenScaleThatFits) {
+  const struct {
+    VideoSize size;
+    int32_t width, height, scale;
+  } cases[] = {
+      {VideoSize::hd1080, 1920, 1080, 2},   // 3 would not fit 1080 rows
+      {VideoSize::qhd1440, 2560, 1440, 2},  // 3 fits, but is odd
+      {VideoSize::uhd2160, 3840, 2160, 4},
+  };
+  for (const auto& c : cases) {
+    const FrameSize frame = video_frame(c.size);
+    EXPECT_EQ(frame.width, c.width);
+    EXPECT_EQ(frame.height, c.height);
+    EXPECT_EQ(even_fit_scale(frame, 640, 480), c.scale) << c.width;
+  }
+  EXPECT_EQ(video_frame(VideoSize::scaled).width, 0);
+}
+
 }  // namespace
 }  // namespace vesk
