@@ -291,7 +291,8 @@ int32_t play_window(const Options& options) {
     // Before a start point the show runs unseen at the pace of --fps (of 60
     // when unpaced), as a capture would.
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
-    SdlDialogs dialogs;
+    start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
+    SdlDialogs dialogs(&g_stop_signal);
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
     if (options.start && options.start->scene >= 0) {
