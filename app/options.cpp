@@ -386,7 +386,8 @@ Plays the show full screen with sound; Escape ends it.
   --show-fps           passes per second and the processor time a pass takes,
                        in the window's title
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
-                       tunnel, rotozoom, finale) or a show time in seconds;
+                       tunnel, rotozoom, finale) or a show time in seconds
+                       (up to 3600);
                        the show before it is computed unseen and unheard.
                        With --capture: write only the frames from there on
                        (numbered as in the whole show)
@@ -411,7 +412,8 @@ Plays the show full screen with sound; Escape ends it.
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10
   --overwrite          with --capture: replace an earlier capture at PATH (its
-                       frame-*.png and music.wav, or the video file)
+                       frame-*.png and music.wav, or the video file) once
+                       the new one has a whole file to put in its place
   --help               this text
   --version            the version
 
