@@ -1,7 +1,6 @@
 #include "window/sdl_window.h"
 
 #include <SDL_opengl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -110,32 +109,7 @@ bool on_graphics_processor(SDL_Renderer* renderer) {
 
 }  // namespace
 
-namespace {
-
-// SDL uses D-Bus (the screen saver, input methods) through a libdbus it
-// loads itself, and leaves libdbus's own process-wide allocations behind:
-// freeing them is the program's to do, not a library's. The program holds
-// libdbus loaded from before SDL's video starts, so that it is still there
-// to be shut down after SDL has quit.
-void* g_dbus = nullptr;
-
-void hold_dbus() {
-  if (g_dbus == nullptr) g_dbus = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
-}
-
-void shut_down_dbus() {
-  if (g_dbus == nullptr) return;
-  if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(g_dbus, "dbus_shutdown"))) shutdown();
-  dlclose(g_dbus);
-  g_dbus = nullptr;
-}
-
-}  // namespace
-
-void quit_sdl() {
-  SDL_Quit();
-  shut_down_dbus();
-}
+void quit_sdl() { SDL_Quit(); }
 
 int32_t SdlDisplay::fail(const char* what) {
   failure_ = std::string(what) + ": " + SDL_GetError();
@@ -150,7 +124,6 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
     // Signals are the program's to handle: they ask the show to end.
     if (settings_.stop_signal != nullptr) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     prepare_for_lost_window();
-    hold_dbus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
     video_ = true;
   }
