@@ -18,6 +18,7 @@ using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 using Sync = int (*)(Display*, Bool);
 using PutBackEvent = int (*)(Display*, XEvent*);
+using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
 
 std::atomic<unsigned long> g_window{0};
 std::atomic<bool> g_lost{false};
@@ -25,6 +26,7 @@ ErrorHandler g_previous = nullptr;
 SetErrorHandler g_set_handler = nullptr;
 Sync g_sync = nullptr;
 PutBackEvent g_put_back = nullptr;
+GetWindowAttributes g_get_attributes = nullptr;
 Display* g_display = nullptr;
 
 // Xlib's default handler prints the error and ends the program; an error
@@ -49,6 +51,7 @@ void find_xlib(bool load) {
   g_set_handler = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
   g_sync = reinterpret_cast<Sync>(dlsym(xlib, "XSync"));
   g_put_back = reinterpret_cast<PutBackEvent>(dlsym(xlib, "XPutBackEvent"));
+  g_get_attributes = reinterpret_cast<GetWindowAttributes>(dlsym(xlib, "XGetWindowAttributes"));
   // Loaded here, it stays for SDL; loaded by SDL, SDL holds it.
   if (!load) dlclose(xlib);
 }
@@ -84,7 +87,14 @@ void watch_for_lost_window(SDL_Window* window) {
 }
 
 void release_lost_window() {
-  if (!g_lost.load() || g_put_back == nullptr || g_display == nullptr) return;
+  if (g_put_back == nullptr || g_display == nullptr) return;
+  // A window destroyed since the last news would only be found out inside
+  // SDL's wait: ask the server now (the error, if any, marks it lost).
+  if (!g_lost.load() && g_get_attributes != nullptr) {
+    XWindowAttributes attributes;
+    g_get_attributes(g_display, g_window.load(), &attributes);
+  }
+  if (!g_lost.load()) return;
   // Hiding a window it believes shown, SDL withdraws it and waits for its
   // UnmapNotify; for a destroyed window none comes. One put at the head of
   // the queue ends that wait; unread, it goes with the window.
