@@ -246,8 +246,12 @@ TEST(CommandLine, MessagesShowArgumentsOnOneShortLine) {
   EXPECT_LE(accents.size(), 500u);
   for (size_t i = 0; i < accents.size(); ++i) {
     const auto c = static_cast<unsigned char>(accents[i]);
-    if (c == 0xc3) EXPECT_TRUE(i + 1 < accents.size() && static_cast<unsigned char>(accents[i + 1]) == 0xa9) << i;
-    if (c == 0xa9) EXPECT_TRUE(i > 0 && static_cast<unsigned char>(accents[i - 1]) == 0xc3) << i;
+    if (c == 0xc3) {
+      EXPECT_TRUE(i + 1 < accents.size() && static_cast<unsigned char>(accents[i + 1]) == 0xa9) << i;
+    }
+    if (c == 0xa9) {
+      EXPECT_TRUE(i > 0 && static_cast<unsigned char>(accents[i - 1]) == 0xc3) << i;
+    }
   }
 }
 
