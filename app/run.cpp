@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -120,12 +122,15 @@ int64_t start_frame_known(const Options& options) {
   return first_frame_at(options.start->seconds, options.fps);
 }
 
-// The first frame asked for, as messages name it: "frame 1200", or "the start
-// of 'finale'" while its frame is not known.
+// The first frame asked for, as messages name it: "frame 1200", or "the
+// first frame of finale" while a scene's start is not reached.
 std::string first_asked(const Options& options, int64_t start_frame) {
   if (start_frame < 0) start_frame = start_frame_known(options);
   if (options.start && start_frame < 0) {
-    return "the start of " + quoted_value(std::string(kSceneNames[options.start->scene]));
+    const std::string scene(kSceneNames[static_cast<size_t>(options.start->scene)]);
+    const int64_t first = options.first_frame.value_or(0);
+    if (first == 0) return "the first frame of " + scene;
+    return "frame " + std::to_string(first) + " or the first of " + scene + ", if later";
   }
   int64_t first = std::max<int64_t>(start_frame, 0);
   for (const FrameRange& range : options.frame_ranges) {
@@ -152,16 +157,6 @@ int32_t prepare_capture(const Options& options, Capture& c) {
           "; --overwrite replaces it (try 'vesk --help')");
       return 2;
     }
-    if (!one_file) {
-      for (const std::filesystem::path& file : earlier) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error) {
-          say("cannot remove " + file.string() + ": " + error.message());
-          return 1;
-        }
-      }
-    }
   }
   // Frames that all lie before a start point known in advance never come.
   const int64_t start = start_frame_known(options);
@@ -183,6 +178,9 @@ int32_t prepare_capture(const Options& options, Capture& c) {
     c.music = std::move(offline);
   }
   settings.path = path;
+  // Replaced only once the new capture has a whole file to put in its place
+  // (a video replaces its file as it is renamed into place).
+  if (!one_file) settings.replace = earlier;
   settings.scale = options.scale > 0 ? options.scale : 1;
   settings.first_frame = options.first_frame.value_or(0);
   settings.last_frame = options.last_frame.value_or(-1);
@@ -255,7 +253,7 @@ CaptureRun make_capture(Capture& c) {
     c.display->finish();
   } catch (const CaptureError& error) {
     c.display->end_progress_line();
-    run.failure = error.what();
+    run.failure = error.what() + c.display->abandon();
     shut_down(*c.show);
   }
   return run;
@@ -280,7 +278,7 @@ int32_t report_capture(const Options& options, Capture& c, const CaptureRun& run
     }
     // Frames asked for end before a start point that was not yet reached.
     if (options.last_frame && run.last == *options.last_frame && display.start_frame() < 0) {
-      say("--frames ends at frame " + std::to_string(run.last) + before);
+      say("--frames ended at frame " + std::to_string(run.last) + before);
       return 1;
     }
     say("the show ended at frame " + std::to_string(run.last) + before);
@@ -363,7 +361,8 @@ int32_t play_window(const Options& options) {
     // Before a start point the show runs unseen at the pace of --fps (of 60
     // when unpaced), as a capture would.
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
-    SdlDialogs dialogs;
+    start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
+    SdlDialogs dialogs(&g_stop_signal);
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
     if (options.start && options.start->scene >= 0) {

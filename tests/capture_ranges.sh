@@ -69,9 +69,11 @@ Escape before a list|1|--frames 300,400-500 --press 20:esc|the show ended at fra
 Escape before a start time|1|--start 20 --seconds 3 --press 100:esc|the show ended at frame 101, before frame 1200: nothing written
 Escape before a start time, slower|1|--start 20 --fps 24 --press 100:esc|the show ended at frame 101, before frame 480: nothing written
 Escape before a range after the start|1|--start 1 --frames 300-400 --press 200:esc|the show ended at frame 201, before frame 300: nothing written
-Escape before a start scene|1|--start title --press 20:esc|the show ended at frame 21, before the start of 'title': nothing written
+Escape before a start scene|1|--start title --press 20:esc|the show ended at frame 21, before the first frame of title: nothing written
+Escape before a start scene and a range|1|--start title --frames 50-900 --press 20:esc|the show ended at frame 21, before frame 50 or the first of title, if later: nothing written
+a range ending before the start reached|1|--start 1 --frames 10-20,2000 --press 200:esc|the show ended at frame 201, before frame 2000: nothing written
 frames before a start time|1|--start 20 --frames 0-100|--frames ends at frame 100, before the start point, frame 1200: nothing written
-frames before a start scene|1|--start bump --frames 0-100|--frames ends at frame 100, before the start of 'bump': nothing written
+frames before a start scene|1|--start bump --frames 0-100|--frames ended at frame 100, before the first frame of bump: nothing written
 EOF
 
 [ "$failures" -eq 0 ] && echo "captures write the frames asked for, and name them when they never come"
