@@ -47,6 +47,8 @@ alone() {  # source video, output
     arguments+=("$a")
   done <"$work/arguments"
   /usr/bin/time -f "%e %U %S" -o "$work/time" "${arguments[@]}" </dev/null
+  # An encoder that ended early leaves its feeders waiting on the pipes.
+  kill $(jobs -p) 2>/dev/null
   wait
 }
 
