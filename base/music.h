@@ -19,7 +19,9 @@ class Music {
   // Plays the module from its beginning.
   void start() { start_from(0.0); }
   // Plays the module as if it had been playing for `seconds` already (past
-  // its end it goes on where the module loops).
+  // its end it goes on where the module loops): the very samples a run that
+  // had been playing all along plays from there, at the volume set last.
+  // May be called again at any time, also while playing or paused.
   virtual void start_from(double seconds) = 0;
   // 0..100, a plain linear gain.
   virtual void set_volume(int32_t volume) = 0;

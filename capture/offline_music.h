@@ -3,6 +3,11 @@
 // offline in step with the capture clock. Music that starts in the pass that
 // presents frame n starts at sample n x 44100 / fps of the sound track, and a
 // volume set in that pass holds from the same sample on.
+//
+// The engine's rounding depends on where its blocks begin, and a capture
+// renders the stretch of each frame as a block: so a start from a later
+// point renders the song afresh from its beginning, frame by frame, as a run
+// that had played it all along would have, and plays on from there.
 
 #include <cstdint>
 #include <span>
@@ -30,19 +35,21 @@ class OfflineMusic final : public Music, public SoundTrack {
   void render_until(int64_t sample, std::vector<int16_t>& out) override;
 
  private:
-  // Renders, at the volume and state of the moment, up to the first sample
-  // of the frame being made now.
+  // Puts the track at the first sample of the frame being made now.
   void catch_up();
   void render_to(int64_t sample, std::vector<int16_t>& out);
+  // Renders and drops the song's first `frames` frames of play as a run that
+  // started it `frames` frames ago would have rendered them.
+  void replay(int64_t frames);
 
   const CaptureClock& clock_;
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
   ModulePlayer player_;
+  bool fresh_ = false;  // loaded and not played yet
   bool playing_ = false;
   int32_t volume_ = 100;
-  int64_t position_ = 0;          // samples rendered so far
-  std::vector<int16_t> pending_;  // rendered, not yet handed out
+  int64_t position_ = 0;  // samples rendered so far
   std::vector<float> chunk_;
 };
 

@@ -39,6 +39,11 @@ class ModulePlayer {
   // Silence when nothing is loaded.
   void render(float* out, size_t frames, float gain);
 
+  // The song's length until it first loops back, and where it goes on from
+  // there, in seconds from its beginning.
+  double duration() const { return duration_; }
+  double loop_start() const { return loop_start_; }
+
  private:
   openmpt_module* module_ = nullptr;
   double duration_ = 0.0;    // until the song's end, where it loops

@@ -1,6 +1,9 @@
 #include "web/web_audio_music.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
+#include <cmath>
 
 #include "web/page.h"
 
@@ -9,6 +12,9 @@ namespace vesk {
 namespace {
 // The music the page's sound output is asking for, if any.
 WebAudioMusic* current = nullptr;
+// The time each block may spend rendering the tape ahead, in milliseconds: a
+// block lasts about 46 ms, and the show's passes need the rest.
+constexpr double kFillBudget = 8.0;
 }  // namespace
 
 MusicFailure WebAudioMusic::prepare() {
@@ -16,14 +22,14 @@ MusicFailure WebAudioMusic::prepare() {
   if (page_open_audio() == 0) return MusicFailure::device;
   audio_ = true;
   block_.assign(static_cast<size_t>(kMostFrames) * 2, 0.0f);
-  if (!player_.load(module_)) return MusicFailure::load;
+  if (!tape_.load(module_)) return MusicFailure::load;
   current = this;
   return MusicFailure::none;
 }
 
 void WebAudioMusic::start_from(double seconds) {
-  if (!audio_ || !player_.loaded()) return;
-  player_.seek(seconds);
+  if (!audio_ || !tape_.loaded()) return;
+  position_ = std::max<int64_t>(0, std::llround(seconds * kMusicRate));
   playing_ = true;
   page_start_audio();
 }
@@ -34,14 +40,24 @@ void WebAudioMusic::stop_and_free() {
   if (audio_) page_stop_audio();
   playing_ = false;
   if (current == this) current = nullptr;
-  player_.free();
+  tape_.free();
   audio_ = false;
 }
 
 const float* WebAudioMusic::render(int32_t frames) {
   const size_t n = static_cast<size_t>(std::clamp(frames, 0, kMostFrames));
   if (playing_) {
-    player_.render(block_.data(), n, volume_gain(volume_));
+    // Playing straight on, the tape is always ahead; after a jump far past
+    // it, silence until it gets there rather than a page that stalls.
+    const int64_t wanted = position_ + static_cast<int64_t>(n);
+    const bool near = wanted - tape_.ready() <= 4 * kMostFrames;
+    const double until = emscripten_get_now() + kFillBudget;
+    while (!tape_.complete() &&
+           ((near && tape_.ready() < wanted) || emscripten_get_now() < until)) {
+      tape_.fill(SongTape::kBlock * 4);
+    }
+    tape_.read(position_, block_.data(), n, volume_gain(volume_));
+    position_ += static_cast<int64_t>(n);
   } else {
     std::fill(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n * 2), 0.0f);
   }

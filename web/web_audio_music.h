@@ -1,7 +1,10 @@
 #pragma once
 // The music in the browser: libopenmpt compiled to WebAssembly renders the
 // module whenever the page's Web Audio output asks for the next block
-// (vesk_render_music). Both run on the page's one thread, taking turns.
+// (vesk_render_music). Both run on the page's one thread, taking turns: each
+// block also renders a few milliseconds more of the song onto a tape, and the
+// blocks are played from the tape, so that the music can start at any point
+// at once and exactly once the tape has got there.
 
 #include <cstdint>
 #include <span>
@@ -9,6 +12,7 @@
 
 #include "base/music.h"
 #include "openmpt/module_player.h"
+#include "openmpt/song_tape.h"
 
 namespace vesk {
 
@@ -27,7 +31,8 @@ class WebAudioMusic final : public Music {
   void stop_and_free() override;
 
   // `frames` frames of interleaved stereo for the page, at the volume of the
-  // moment; silence until the music starts. Valid until the next call.
+  // moment; silence until the music starts, and where the tape has not got
+  // to yet. Valid until the next call.
   const float* render(int32_t frames);
 
   // The largest block the page may ask for at once.
@@ -36,8 +41,9 @@ class WebAudioMusic final : public Music {
  private:
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
-  ModulePlayer player_;
+  SongTape tape_;
   std::vector<float> block_;
+  int64_t position_ = 0;  // the next frame of the song to play
   bool audio_ = false;
   bool playing_ = false;
   int32_t volume_ = 100;
