@@ -12,7 +12,6 @@ constexpr size_t kChunk = 4096;  // frames rendered at a time
 MusicFailure OfflineMusic::prepare() {
   if (libopenmpt_version() < oldest_version_) return MusicFailure::version;
   if (!player_.load(module_)) return MusicFailure::load;
-  fresh_ = true;
   chunk_.resize(kChunk * 2);
   return MusicFailure::none;
 }
@@ -27,33 +26,19 @@ void OfflineMusic::catch_up() {
 void OfflineMusic::start_from(double seconds) {
   catch_up();
   if (!player_.loaded()) return;
-  // The frames the music has played by now, as the capture clock counts them.
-  const int64_t frames = std::max<int64_t>(0, std::llround(seconds * clock_.fps()));
-  if (!fresh_ && !player_.load(module_)) return;
-  player_.restart();
-  fresh_ = false;
-  replay(frames);
+  // As far as the sound track has gone since the music started, as the
+  // capture clock counts frames.
+  const int64_t now = clock_.presents();
+  const int64_t start = now - std::max<int64_t>(0, std::llround(seconds * clock_.fps()));
+  player_.seek_frame(track_sample(now) - track_sample(start));
   playing_ = true;
 }
 
-void OfflineMusic::replay(int64_t frames) {
-  if (chunk_.empty()) chunk_.resize(kChunk * 2);
-  const int64_t now = clock_.presents();
-  const int32_t fps = clock_.fps();
-  // Frame numbers before the capture's first are counted on the same grid.
-  auto sample_of = [fps](int64_t frame) {
-    const int64_t product = frame * kMusicRate;
-    return product >= 0 ? product / fps : -((-product + fps - 1) / fps);
-  };
-  for (int64_t n = now - frames; n < now; ++n) {
-    // Each frame's stretch in the pieces render_to would have cut it into.
-    int64_t left = sample_of(n + 1) - sample_of(n);
-    while (left > 0) {
-      const size_t piece = static_cast<size_t>(std::min<int64_t>(left, kChunk));
-      player_.render(chunk_.data(), piece, 1.0f);
-      left -= static_cast<int64_t>(piece);
-    }
-  }
+int64_t OfflineMusic::track_sample(int64_t frame) const {
+  // Frames before the capture's first count on the same grid, rounded down.
+  const int64_t product = frame * kMusicRate;
+  const int64_t fps = clock_.fps();
+  return product >= 0 ? product / fps : -((-product + fps - 1) / fps);
 }
 
 void OfflineMusic::set_volume(int32_t volume) {
@@ -64,7 +49,6 @@ void OfflineMusic::set_volume(int32_t volume) {
 void OfflineMusic::stop_and_free() {
   catch_up();
   playing_ = false;
-  fresh_ = false;
   player_.free();
 }
 

@@ -4,10 +4,9 @@
 // presents frame n starts at sample n x 44100 / fps of the sound track, and a
 // volume set in that pass holds from the same sample on.
 //
-// The engine's rounding depends on where its blocks begin, and a capture
-// renders the stretch of each frame as a block: so a start from a later
-// point renders the song afresh from its beginning, frame by frame, as a run
-// that had played it all along would have, and plays on from there.
+// A start from a later point plays what a run that had played the music
+// all along plays there: the music rendered afresh from its beginning up to
+// the point.
 
 #include <cstdint>
 #include <span>
@@ -38,15 +37,13 @@ class OfflineMusic final : public Music, public SoundTrack {
   // Puts the track at the first sample of the frame being made now.
   void catch_up();
   void render_to(int64_t sample, std::vector<int16_t>& out);
-  // Renders and drops the song's first `frames` frames of play as a run that
-  // started it `frames` frames ago would have rendered them.
-  void replay(int64_t frames);
+  // The first sample of frame n's stretch of the sound track, for any n.
+  int64_t track_sample(int64_t frame) const;
 
   const CaptureClock& clock_;
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
   ModulePlayer player_;
-  bool fresh_ = false;  // loaded and not played yet
   bool playing_ = false;
   int32_t volume_ = 100;
   int64_t position_ = 0;  // samples rendered so far

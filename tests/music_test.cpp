@@ -113,7 +113,8 @@ TEST(Module, LoadsCleanlyLastsOverHundredSecondsStaysBelowFullScaleAndLoopsForev
 
 TEST(Module, SeekingLandsWhereThePlayingWouldBeAlsoPastTheLoop) {
   // Where a player that started at 0 would be: the same notes at the same
-  // moments, give or take the notes still ringing from before the jump.
+  // moments, the notes still ringing from before the point included; only
+  // the engine's rounding differs, by where its blocks begin.
   const std::span<const uint8_t> bytes = find_resource(kMusicResource);
   ModulePlayer player;
   ASSERT_TRUE(player.load(bytes));
@@ -134,7 +135,7 @@ TEST(Module, SeekingLandsWhereThePlayingWouldBeAlsoPastTheLoop) {
       b += static_cast<double>(played[from + i]) * played[from + i];
     }
     const double correlation = both / std::sqrt(a * b);
-    EXPECT_GT(correlation, 0.8);
+    EXPECT_GT(correlation, 0.99999);
   }
 }
 
