@@ -41,6 +41,11 @@ int64_t OfflineMusic::track_sample(int64_t frame) const {
   return product >= 0 ? product / fps : -((-product + fps - 1) / fps);
 }
 
+void OfflineMusic::stop() {
+  catch_up();
+  playing_ = false;
+}
+
 void OfflineMusic::set_volume(int32_t volume) {
   catch_up();
   volume_ = volume;

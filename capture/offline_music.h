@@ -28,6 +28,7 @@ class OfflineMusic final : public Music, public SoundTrack {
   // No device to open: only the engine's version and the module can fail.
   MusicFailure prepare() override;
   void start_from(double seconds) override;
+  void stop() override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 

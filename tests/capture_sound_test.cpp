@@ -129,14 +129,15 @@ TEST(CaptureSound, MusicStartedFromAnyPointIsTheSoundTrackOfTheRunThatPlayedItAl
     double music_seconds;  // where the straight run's music is at the jump
     int32_t volume;
     int64_t played_before;  // frames this run played before the jump, from kStart
+    bool stopped;           // and then stopped, for as many frames again
   } cases[] = {
-      {"the start", 60, 0.0, 100, 0},
-      {"mid-pattern", 60, 40.05, 100, 0},
-      {"just after the loop point", 60, 138.3, 71, 0},
-      {"past one loop, while playing", 60, 263.0, 100, 120},
-      {"mid-pattern at 144", 144, 40.05, 100, 30},
-      {"just after the loop point at 144", 144, 138.3, 100, 0},
-      {"mid-pattern at 30", 30, 47.2, 12, 0},
+      {"the start", 60, 0.0, 100, 0, false},
+      {"mid-pattern", 60, 40.05, 100, 0, false},
+      {"just after the loop point", 60, 138.3, 71, 0, false},
+      {"past one loop, while playing", 60, 263.0, 100, 120, false},
+      {"mid-pattern at 144", 144, 40.05, 100, 30, false},
+      {"just after the loop point at 144, after a stop", 144, 138.3, 100, 30, true},
+      {"mid-pattern at 30", 30, 47.2, 12, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +154,16 @@ TEST(CaptureSound, MusicStartedFromAnyPointIsTheSoundTrackOfTheRunThatPlayedItAl
     for (int64_t n = 0; n < c.played_before; ++n) {
       music.render_until(frame_start_sample(clock.presents() + 1, c.fps), sound);
       clock.count_present();
+    }
+    if (c.stopped) {
+      music.stop();
+      std::vector<int16_t> silence;
+      for (int64_t n = 0; n < c.played_before; ++n) {
+        music.render_until(frame_start_sample(clock.presents() + 1, c.fps), silence);
+        clock.count_present();
+      }
+      EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](int16_t v) { return v == 0; }));
+      EXPECT_FALSE(silence.empty());
     }
     while (clock.presents() < at) clock.count_present();
     music.set_volume(c.volume);

@@ -245,6 +245,7 @@ class WatchedMusic final : public Music {
     display_.escape_at = display_.presents + 60;
     music_.start_from(seconds);
   }
+  void stop() override { music_.stop(); }
   void set_volume(int32_t volume) override { music_.set_volume(volume); }
   void stop_and_free() override { music_.stop_and_free(); }
   int64_t written_at_start = -1;
@@ -380,19 +381,23 @@ TEST(Music, ASoundDevicePlaysFromAnyPointAtOnceAsThePlayingStraightThroughDoes) 
     return t;
   }();
   const int64_t first = tape.first_pass(), loop = tape.loop_length();
-  // Each start comes while the one before is still playing.
+  // Each start comes while the one before is still playing, or after it was
+  // paused or stopped.
+  enum class Before { playing, paused, stopped };
   const struct {
     const char* name;
     double seconds;
     int32_t volume;
-    bool paused;  // started while paused, then let go
+    Before before;
   } cases[] = {
-      {"the start", 0.0, 100, false},
-      {"mid-pattern", 40.05, 100, false},
-      {"just after the loop point", static_cast<double>(first + 300) / kMusicRate, 100, false},
-      {"past one loop", static_cast<double>(first + loop + 4321) / kMusicRate, 57, false},
-      {"back to the start, while paused", 0.0, 100, true},
-      {"far past two loops, quietly", 700.123, 9, false},
+      {"the start", 0.0, 100, Before::playing},
+      {"mid-pattern", 40.05, 100, Before::playing},
+      {"just after the loop point", static_cast<double>(first + 300) / kMusicRate, 100,
+       Before::playing},
+      {"past one loop", static_cast<double>(first + loop + 4321) / kMusicRate, 57, Before::playing},
+      {"back to the start, while paused", 0.0, 100, Before::paused},
+      {"far past two loops, quietly", 700.123, 9, Before::playing},
+      {"mid-pattern again, after a stop", 40.05, 80, Before::stopped},
   };
   std::vector<testing::SongWindow> song;
   for (const auto& c : cases) {
@@ -416,10 +421,15 @@ TEST(Music, ASoundDevicePlaysFromAnyPointAtOnceAsThePlayingStraightThroughDoes) 
     };
     for (const auto& c : cases) {
       device.set_volume(c.volume);
-      if (c.paused) device.set_paused(true);
+      if (c.before == Before::paused) device.set_paused(true);
       written_at_start.push_back(written());
+      if (c.before == Before::stopped) {
+        device.stop();
+        const int64_t at = written();
+        ASSERT_TRUE(wait_for([&] { return written() > at + 4 * kBuffer * 8; }));
+      }
       device.start_from(c.seconds);
-      if (c.paused) {
+      if (c.before == Before::paused) {
         const int64_t at = written();
         ASSERT_TRUE(wait_for([&] { return written() > at + 4 * kBuffer * 8; }));
         device.set_paused(false);
@@ -441,7 +451,7 @@ TEST(Music, ASoundDevicePlaysFromAnyPointAtOnceAsThePlayingStraightThroughDoes) 
     // The device takes the new point at its next buffer or so (a paused one
     // when let go): from there on, buffer for buffer, the song as it goes.
     const int64_t earliest = written_at_start[i] / (kBuffer * 8);
-    const int64_t latest = earliest + (cases[i].paused ? 64 : 4);
+    const int64_t latest = earliest + (cases[i].before == Before::playing ? 4 : 64);
     auto heard_from = [&](int64_t k) {
       const auto from = sound.begin() + static_cast<std::ptrdiff_t>(k * kBuffer * 2);
       return std::vector<float>(from, from + static_cast<std::ptrdiff_t>(kHeard * kBuffer * 2));
@@ -454,6 +464,15 @@ TEST(Music, ASoundDevicePlaysFromAnyPointAtOnceAsThePlayingStraightThroughDoes) 
     EXPECT_TRUE(k < latest && (k + kHeard) * kBuffer * 2 <= static_cast<int64_t>(sound.size()))
         << "no stretch of " << kHeard << " buffers from buffer " << earliest
         << " on is the song from " << cases[i].seconds << " s";
+    if (cases[i].before == Before::stopped) {
+      // Stopped, the device fell silent before starting again.
+      bool silence = false;
+      for (int64_t j = earliest; j < k; ++j) {
+        const auto from = sound.begin() + static_cast<std::ptrdiff_t>(j * kBuffer * 2);
+        silence = silence || std::all_of(from, from + kBuffer * 2, [](float v) { return v == 0.0f; });
+      }
+      EXPECT_TRUE(silence) << "no silence after the stop";
+    }
   }
 }
 

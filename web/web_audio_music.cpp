@@ -34,6 +34,11 @@ void WebAudioMusic::start_from(double seconds) {
   page_start_audio();
 }
 
+void WebAudioMusic::stop() {
+  if (audio_) page_stop_audio();
+  playing_ = false;
+}
+
 void WebAudioMusic::set_volume(int32_t volume) { volume_ = volume; }
 
 void WebAudioMusic::stop_and_free() {

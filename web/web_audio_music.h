@@ -27,6 +27,7 @@ class WebAudioMusic final : public Music {
 
   MusicFailure prepare() override;
   void start_from(double seconds) override;
+  void stop() override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 

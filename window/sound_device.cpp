@@ -45,6 +45,12 @@ void DeviceMusic::start_from(double seconds) {
   if (!paused_) SDL_PauseAudioDevice(device_, 0);
 }
 
+void DeviceMusic::stop() {
+  // A paused device plays silence, and the next start sets the place anew.
+  started_ = false;
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
 void DeviceMusic::set_paused(bool paused) {
   paused_ = paused;
   if (device_ != 0 && started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);

@@ -31,6 +31,7 @@ class DeviceMusic final : public Music {
   // tape has reached the point (a second or so after prepare at most), the
   // device plays silence there and keeps time.
   void start_from(double seconds) override;
+  void stop() override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 
