@@ -10,6 +10,7 @@
 // One thread fills the tape (fill) while others read what is ready (read);
 // neither waits for the other.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

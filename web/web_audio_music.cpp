@@ -30,6 +30,11 @@ MusicFailure WebAudioMusic::prepare() {
 void WebAudioMusic::start_from(double seconds) {
   if (!audio_ || !tape_.loaded()) return;
   position_ = std::max<int64_t>(0, std::llround(seconds * kMusicRate));
+  // The page has no thread to fill the tape beside it: a start past the tape
+  // waits for it here, once (up to about a second at the end of the loop),
+  // so that picture and music go on together from the point.
+  const int64_t wanted = position_ + kMostFrames;
+  while (!tape_.complete() && tape_.ready() < wanted) tape_.fill(SongTape::kBlock * 16);
   playing_ = true;
   page_start_audio();
 }
@@ -52,13 +57,11 @@ void WebAudioMusic::stop_and_free() {
 const float* WebAudioMusic::render(int32_t frames) {
   const size_t n = static_cast<size_t>(std::clamp(frames, 0, kMostFrames));
   if (playing_) {
-    // Playing straight on, the tape is always ahead; after a jump far past
-    // it, silence until it gets there rather than a page that stalls.
+    // A little more of the tape with every block, so that it is complete
+    // long before a seek needs it; always as far as this block.
     const int64_t wanted = position_ + static_cast<int64_t>(n);
-    const bool near = wanted - tape_.ready() <= 4 * kMostFrames;
     const double until = emscripten_get_now() + kFillBudget;
-    while (!tape_.complete() &&
-           ((near && tape_.ready() < wanted) || emscripten_get_now() < until)) {
+    while (!tape_.complete() && (tape_.ready() < wanted || emscripten_get_now() < until)) {
       tape_.fill(SongTape::kBlock * 4);
     }
     tape_.read(position_, block_.data(), n, volume_gain(volume_));

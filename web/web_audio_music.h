@@ -4,7 +4,7 @@
 // (vesk_render_music). Both run on the page's one thread, taking turns: each
 // block also renders a few milliseconds more of the song onto a tape, and the
 // blocks are played from the tape, so that the music can start at any point
-// at once and exactly once the tape has got there.
+// at once and exactly (a start past what the tape holds so far waits for it).
 
 #include <cstdint>
 #include <span>
@@ -32,8 +32,7 @@ class WebAudioMusic final : public Music {
   void stop_and_free() override;
 
   // `frames` frames of interleaved stereo for the page, at the volume of the
-  // moment; silence until the music starts, and where the tape has not got
-  // to yet. Valid until the next call.
+  // moment; silence until the music starts. Valid until the next call.
   const float* render(int32_t frames);
 
   // The largest block the page may ask for at once.
