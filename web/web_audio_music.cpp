@@ -35,6 +35,10 @@ void WebAudioMusic::start_from(double seconds) {
   // so that picture and music go on together from the point.
   const int64_t wanted = position_ + kMostFrames;
   while (!tape_.complete() && tape_.ready() < wanted) tape_.fill(SongTape::kBlock * 16);
+  from_ = seconds;
+  started_ = clock_ != nullptr ? clock_->seconds() : 0.0;
+  rendered_ = 0;
+  lag_ = 0.0;
   playing_ = true;
   page_start_audio();
 }
@@ -42,6 +46,7 @@ void WebAudioMusic::start_from(double seconds) {
 void WebAudioMusic::stop() {
   if (audio_) page_stop_audio();
   playing_ = false;
+  lag_ = 0.0;
 }
 
 void WebAudioMusic::set_volume(int32_t volume) { volume_ = volume; }
@@ -49,6 +54,7 @@ void WebAudioMusic::set_volume(int32_t volume) { volume_ = volume; }
 void WebAudioMusic::stop_and_free() {
   if (audio_) page_stop_audio();
   playing_ = false;
+  lag_ = 0.0;
   if (current == this) current = nullptr;
   tape_.free();
   audio_ = false;
@@ -57,6 +63,18 @@ void WebAudioMusic::stop_and_free() {
 const float* WebAudioMusic::render(int32_t frames) {
   const size_t n = static_cast<size_t>(std::clamp(frames, 0, kMostFrames));
   if (playing_) {
+    if (clock_ != nullptr) {
+      const double elapsed = clock_->seconds() - started_;
+      lag_ = elapsed - static_cast<double>(rendered_) / kMusicRate;
+      if (std::abs(lag_) > kMostLag) {
+        // Where the picture is now: the song goes on from there.
+        from_ += elapsed;
+        started_ += elapsed;
+        rendered_ = 0;
+        lag_ = 0.0;
+        position_ = std::max<int64_t>(0, std::llround(from_ * kMusicRate));
+      }
+    }
     // A little more of the tape with every block, so that it is complete
     // long before a seek needs it; always as far as this block.
     const int64_t wanted = position_ + static_cast<int64_t>(n);
@@ -66,6 +84,7 @@ const float* WebAudioMusic::render(int32_t frames) {
     }
     tape_.read(position_, block_.data(), n, volume_gain(volume_));
     position_ += static_cast<int64_t>(n);
+    rendered_ += static_cast<int64_t>(n);
   } else {
     std::fill(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n * 2), 0.0f);
   }
@@ -78,4 +97,9 @@ const float* WebAudioMusic::render(int32_t frames) {
 // music is prepared.
 extern "C" const float* vesk_render_music(int frames) {
   return vesk::current != nullptr ? vesk::current->render(frames) : nullptr;
+}
+
+// Seconds the music is behind the picture's clock, for the page's status.
+extern "C" double vesk_music_lag() {
+  return vesk::current != nullptr ? vesk::current->lag() : 0.0;
 }
