@@ -32,7 +32,7 @@ int32_t play(Display& display, Clock& clock, Music& music, Dialogs& dialogs) {
 }  // namespace
 
 // The show as a person sees it, with its music; from the start of the scene
-// named `start` (a name in kSceneNames) when that is not empty, the show
+// named `start` (a name in the timeline) when that is not empty, the show
 // before it run unseen. Returns the exit status, 2 for an unknown scene.
 extern "C" int vesk_play_live(const char* start_scene) {
   CanvasDisplay display(kFps);

@@ -116,12 +116,19 @@ void Floor::draw_floor(FrameBuffer& frame) {
   }
 }
 
-void Floor::advance_floor(Random& random, double now) {
+void Floor::project(double offset_x, double offset_z) {
   for (FloorPoint& p : points_) {
-    const double d = (offset_z_ + p.z) / kDepthScale + 1.0;
-    p.sx = (offset_x_ + p.x) / d * kFocal + kCentreX;
+    const double d = (offset_z + p.z) / kDepthScale + 1.0;
+    p.sx = (offset_x + p.x) / d * kFocal + kCentreX;
     p.sy = p.y / d * kFocal + kCentreY;
   }
+  projected_x_ = offset_x;
+  projected_z_ = offset_z;
+  projected_ = true;
+}
+
+void Floor::advance_floor(Random& random, double now) {
+  project(offset_x_, offset_z_);
 
   if (now >= mode_time_ + kModeInterval) {
     mode_time_ = now;
@@ -248,6 +255,41 @@ void Floor::set_camera(double offset_x, double offset_z, int32_t motion_mode, do
   offset_z_ = offset_z;
   motion_mode_ = motion_mode;
   mode_time_ = mode_time;
+}
+
+void Floor::save(StateWriter& out, bool running) const {
+  out.put(offset_x_);
+  out.put(offset_z_);
+  out.put(motion_mode_);
+  out.put(mode_time_);
+  out.put(projected_);
+  out.put(projected_x_);
+  out.put(projected_z_);
+  if (running) out.put(buffer_);
+}
+
+void Floor::restore(StateReader& in, bool running) {
+  in.get(offset_x_);
+  in.get(offset_z_);
+  in.get(motion_mode_);
+  in.get(mode_time_);
+  bool projected = false;
+  double x = 0.0;
+  double z = 0.0;
+  in.get(projected);
+  in.get(x);
+  in.get(z);
+  if (projected) {
+    project(x, z);
+  } else {
+    for (FloorPoint& p : points_) p.sx = p.sy = 0.0;
+    projected_ = false;
+  }
+  if (running) {
+    in.get(buffer_);
+  } else {
+    buffer_.fill(0);
+  }
 }
 
 }  // namespace vesk

@@ -1,0 +1,253 @@
+#include "timeline/engine.h"
+
+#include <algorithm>
+
+#include "scenes/loading_screen.h"
+
+namespace vesk {
+
+namespace {
+
+// The start-up's passes: the loading frame after the logo's load, then the
+// unchanged frame after each of the other loads.
+constexpr int32_t kStartUpPasses = 1 + kRemainingImages;
+
+}  // namespace
+
+Engine::Engine(Show& show, std::span<const TimelineRow> rows, std::span<Scene* const> scenes,
+               Scope scope)
+    : show_(show), scope_(scope), rows_(rows), scenes_(scenes) {
+  if (scope == Scope::loops_only) stage_ = Stage::loops;
+}
+
+bool Engine::step(SavedState* before) { return pass(before, true); }
+
+bool Engine::step_unseen(SavedState* before) { return pass(before, false); }
+
+bool Engine::pass(SavedState* before, bool seen) {
+  if (stage_ == Stage::ended) return false;
+  if (pass_open_) {
+    pass_open_ = false;
+    finish_pass();
+  }
+  if (stage_ == Stage::start_up) {
+    if (start_up_step_ < kStartUpPasses) {
+      if (!start_up_pass()) return false;
+      ++passes_;
+      return true;
+    }
+    show_.random.seed_random(show_.clock_milliseconds());
+    if (!show_.prepare_music()) {
+      // The display stays open: whoever started the show closes it.
+      end(kExitFailure);
+      return false;
+    }
+    prepare_scenes();
+    show_.quit_flag = 1;
+    stage_ = Stage::loops;
+  }
+  if (row_ < 0 || phase_ == Phase::final) {
+    const int32_t next = row_ + 1;
+    // Each loop after the first runs only while no loop before it has seen Escape.
+    if (next >= static_cast<int32_t>(rows_.size()) || (next > 0 && show_.quit_flag == 3)) {
+      if (scope_ == Scope::whole_show) shut_down(show_);
+      end(kExitSuccess);
+      return false;
+    }
+    enter(next);
+  }
+  if (before != nullptr) save(*before);
+
+  // One pass: clock, draw, state step; the platform presents it, and the next
+  // call finishes it.
+  show_.frame_time = show_.clock_seconds();
+  Scene& scene = *scenes_[row_];
+  // A picture is needed when it is seen, when this scene builds on the one
+  // before, or when the next loop, which may follow this pass, does.
+  const bool next_builds_on_it =
+      row_ + 1 < static_cast<int32_t>(rows_.size()) && !scenes_[row_ + 1]->repaints_every_pixel();
+  const bool drawn = seen || !scene.repaints_every_pixel() || next_builds_on_it;
+  if (drawn) {
+    scene.draw_pass(show_, phase_);
+  } else {
+    scene.advance_pass(show_, phase_);
+  }
+  const double now = show_.now();
+  state_step(now, drawn);
+  scene.after_state_step(show_, phase_, now);
+  pass_open_ = true;
+  ++passes_;
+  return true;
+}
+
+bool Engine::start_up_pass() {
+  Images& images = show_.images;
+  if (start_up_step_ == 0) {
+    if (show_.display.open("Vesk", kScreenWidth, kScreenHeight) == 0) {
+      end(kExitFailure);
+      return false;
+    }
+    images.load_image(kLogoResource, 571, 107, 9);
+    draw_loading_frame(show_, 0);
+  } else {
+    // Presenting after every load keeps the window answering meanwhile.
+    load_remaining_image(images, start_up_step_ - 1);
+  }
+  ++start_up_step_;
+  return true;
+}
+
+void Engine::prepare_scenes() {
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].prepare_order > 0) order.push_back(static_cast<int32_t>(i));
+  }
+  std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+    return rows_[a].prepare_order < rows_[b].prepare_order;
+  });
+  for (const int32_t i : order) scenes_[i]->prepare(show_);
+}
+
+void Engine::enter(int32_t row) {
+  row_ = row;
+  show_.scene_number = row;
+  const TimelineRow& r = rows_[row];
+  phase_ = r.opening == Opening::fade_in ? Phase::fade_in : Phase::hold;
+  phase_start_time_ = show_.clock_milliseconds();
+  // Loops without a fade-in set the level when their fade-out begins; until
+  // then nothing reads it.
+  show_.fade_level = 0;
+  scenes_[row]->enter(show_);
+}
+
+void Engine::state_step(double now, bool drawn) {
+  const TimelineRow& r = rows_[row_];
+  FrameBuffer& frame = show_.frame;
+  switch (phase_) {
+    case Phase::fade_in:
+      show_.fade_level += r.fade_step;
+      if (drawn) frame.limiting_fade_pass(show_.fade_level);
+      if (now >= phase_start_time_ + r.fade_time) phase_ = Phase::hold;
+      break;
+    case Phase::hold:
+      switch (r.hold_end) {
+        case HoldEnd::after_duration:
+          if (now >= phase_start_time_ + r.duration) start_fade_out(now);
+          break;
+        case HoldEnd::on_escape:
+          // A stop request made before the hold waits for it.
+          if (show_.escape_read() || show_.stop_requested()) start_fade_out(now);
+          break;
+        case HoldEnd::when_scene_done:
+          if (scenes_[row_]->hold_done(show_, now)) start_fade_out(now);
+          break;
+      }
+      break;
+    case Phase::fade_out:
+      show_.fade_level += r.fade_step;
+      if (drawn) frame.darkening_fade_pass(show_.fade_level);
+      if (r.music_fade_step > 0) {
+        show_.set_volume(std::max(0.0, show_.music_volume - r.music_fade_step));
+      }
+      if (now >= phase_start_time_ + r.fade_time) {
+        phase_ = Phase::final;
+        phase_start_time_ = now;
+      }
+      break;
+    case Phase::final:
+      break;
+  }
+}
+
+void Engine::start_fade_out(double now) {
+  phase_start_time_ = now;
+  show_.fade_level = 0;
+  phase_ = Phase::fade_out;
+  if (rows_[row_].starts_music) {
+    show_.music.start();
+    music_start_pass_ = passes_;
+  }
+}
+
+void Engine::finish_pass() {
+  const TimelineRow& r = rows_[row_];
+  // Escape read in the previous pass, or a stop request, ends the loop and
+  // the show; the frame of this pass has been presented already.
+  if (r.escape == EscapeRule::ends_show && (show_.escape_read() || show_.stop_requested())) {
+    show_.quit_flag = 3;
+    phase_ = Phase::final;
+  }
+  show_.read_key_string();
+  if (phase_ == Phase::final && r.closes_display) show_.display.close();
+}
+
+void Engine::end(int32_t status) {
+  stage_ = Stage::ended;
+  status_ = status;
+}
+
+void shut_down(Show& show) {
+  show.music.stop_and_free();
+  show.display.close();
+}
+
+void Engine::save(SavedState& state) const {
+  state.pass = passes_;
+  state.row = row_;
+  StateWriter out(state.bytes);
+  out.put(row_);
+  out.put(phase_);
+  out.put(passes_);
+  out.put(phase_start_time_);
+  out.put(music_start_pass_);
+  out.put(show_.quit_flag);
+  out.put(show_.fade_level);
+  out.put(show_.key_string);
+  out.put(show_.frame_time);
+  out.put(show_.scene_number);
+  out.put(show_.music_volume);
+  out.put(show_.random.state());
+  out.put(show_.ramps);
+  for (size_t i = 0; i < scenes_.size(); ++i) {
+    scenes_[i]->save(out, static_cast<int32_t>(i) == row_);
+  }
+  if (scenes_[row_]->repaints_every_pixel()) {
+    state.frame.clear();
+  } else {
+    state.frame.assign(show_.frame.pixels.begin(), show_.frame.pixels.end());
+  }
+}
+
+void Engine::restore(const SavedState& state) {
+  StateReader in(state.bytes);
+  in.get(row_);
+  in.get(phase_);
+  in.get(passes_);
+  in.get(phase_start_time_);
+  in.get(music_start_pass_);
+  in.get(show_.quit_flag);
+  in.get(show_.fade_level);
+  in.get(show_.key_string);
+  in.get(show_.frame_time);
+  in.get(show_.scene_number);
+  in.get(show_.music_volume);
+  uint32_t random_state = 0;
+  in.get(random_state);
+  show_.random.set_state(random_state);
+  in.get(show_.ramps);
+  for (size_t i = 0; i < scenes_.size(); ++i) {
+    scenes_[i]->restore(in, show_, static_cast<int32_t>(i) == row_);
+  }
+  if (!state.frame.empty()) std::copy(state.frame.begin(), state.frame.end(), show_.frame.pixels.begin());
+  stage_ = Stage::loops;
+  start_up_step_ = kStartUpPasses;
+  pass_open_ = false;
+  status_ = kExitSuccess;
+}
+
+int32_t run_to_end(Engine& engine, Show& show) {
+  while (engine.step()) show.present();
+  return engine.status();
+}
+
+}  // namespace vesk
