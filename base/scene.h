@@ -75,9 +75,10 @@ class Scene {
   virtual bool hold_done(Show&, double now) { (void)now; return false; }
   // After the state step, in the phase it left.
   virtual void after_state_step(Show&, Phase, double now) { (void)now; }
-  // True when a pass writes every pixel whatever the frame held before, so
-  // a saved state need not keep the frame that precedes one of its passes.
-  virtual bool repaints_every_pixel() const { return true; }
+  // True when a pass in this phase writes every pixel whatever the frame
+  // held before, so a saved state need not keep the frame that precedes it.
+  // A scene where this depends on the phase draws its unseen passes.
+  virtual bool repaints_every_pixel(Phase) const { return true; }
 
   // The running state: what its passes change, not what prepare built.
   // `running` is whether this scene's loop is the current one.

@@ -47,6 +47,8 @@ class Finale final : public Scene {
   void draw_pass(Show& show, Phase phase) override;
   // The text machine while showing, and Tab's new motion in every phase.
   void after_state_step(Show& show, Phase phase, double now) override;
+  // While fading, only the band is blacked out before the floor is drawn.
+  bool repaints_every_pixel(Phase phase) const override { return phase == Phase::hold; }
   void save(StateWriter& out, bool running) const override;
   void restore(StateReader& in, Show& show, bool running) override;
 

@@ -15,7 +15,7 @@ class TitleScene final : public Scene {
   void prepare(Show& show) override;
   void draw_pass(Show& show, Phase phase) override;
   // The picture builds up over what the frame held.
-  bool repaints_every_pixel() const override { return false; }
+  bool repaints_every_pixel(Phase) const override { return false; }
   void save(StateWriter& out, bool running) const override;
   void restore(StateReader& in, Show& show, bool running) override;
   // One frame into the frame buffer; the frame buffer is never cleared.

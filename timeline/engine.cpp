@@ -64,9 +64,9 @@ bool Engine::pass(SavedState* before, bool seen) {
   Scene& scene = *scenes_[row_];
   // A picture is needed when it is seen, when this scene builds on the one
   // before, or when the next loop, which may follow this pass, does.
-  const bool next_builds_on_it =
-      row_ + 1 < static_cast<int32_t>(rows_.size()) && !scenes_[row_ + 1]->repaints_every_pixel();
-  const bool drawn = seen || !scene.repaints_every_pixel() || next_builds_on_it;
+  const bool next_builds_on_it = row_ + 1 < static_cast<int32_t>(rows_.size()) &&
+                                 !scenes_[row_ + 1]->repaints_every_pixel(opening(row_ + 1));
+  const bool drawn = seen || !scene.repaints_every_pixel(phase_) || next_builds_on_it;
   if (drawn) {
     scene.draw_pass(show_, phase_);
   } else {
@@ -112,12 +112,16 @@ void Engine::enter(int32_t row) {
   row_ = row;
   show_.scene_number = row;
   const TimelineRow& r = rows_[row];
-  phase_ = r.opening == Opening::fade_in ? Phase::fade_in : Phase::hold;
+  phase_ = opening(row);
   phase_start_time_ = show_.clock_milliseconds();
   // Loops without a fade-in set the level when their fade-out begins; until
   // then nothing reads it.
   show_.fade_level = 0;
   scenes_[row]->enter(show_);
+}
+
+Phase Engine::opening(int32_t row) const {
+  return rows_[row].opening == Opening::fade_in ? Phase::fade_in : Phase::hold;
 }
 
 void Engine::state_step(double now, bool drawn) {
@@ -211,7 +215,7 @@ void Engine::save(SavedState& state) const {
   for (size_t i = 0; i < scenes_.size(); ++i) {
     scenes_[i]->save(out, static_cast<int32_t>(i) == row_);
   }
-  if (scenes_[row_]->repaints_every_pixel()) {
+  if (scenes_[row_]->repaints_every_pixel(phase_)) {
     state.frame.clear();
   } else {
     state.frame.assign(show_.frame.pixels.begin(), show_.frame.pixels.end());

@@ -95,6 +95,7 @@ class Engine {
 
   bool pass(SavedState* before, bool seen);
   bool start_up_pass();
+  Phase opening(int32_t row) const;
   void state_step(double now, bool seen);
   void prepare_scenes();
   void enter(int32_t row);

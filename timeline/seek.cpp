@@ -1,0 +1,103 @@
+#include "timeline/seek.h"
+
+#include <algorithm>
+
+#include "base/dialogs.h"
+
+namespace vesk {
+
+void SavedStates::keep(SavedState state) {
+  std::lock_guard lock(mutex_);
+  bytes_ += state.size_in_bytes();
+  states_.push_back(std::move(state));
+}
+
+int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
+  std::lock_guard lock(mutex_);
+  const auto after = std::upper_bound(states_.begin(), states_.end(), frame,
+                                      [](int64_t f, const SavedState& s) { return f < s.pass; });
+  if (after == states_.begin()) return -1;
+  const SavedState& state = *(after - 1);
+  // Going on from where the engine is costs less than restoring an earlier
+  // point.
+  if (engine.started_up() && engine.passes() <= frame && engine.passes() >= state.pass) {
+    return engine.passes();
+  }
+  engine.restore(state);
+  return state.pass;
+}
+
+size_t SavedStates::count() const {
+  std::lock_guard lock(mutex_);
+  return states_.size();
+}
+
+size_t SavedStates::size_in_bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void fill_states(SavedStates& states, const std::atomic<bool>* stop,
+                 std::atomic<int64_t>* last_pass) {
+  CaptureClock clock(states.fps());
+  OfflineDisplay display(clock, {}, -1);
+  SilentMusic music;
+  StderrDialogs dialogs;
+  auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  auto scenes = std::make_unique<Scenes>();
+  ShowEngine engine(*show, *scenes);
+  const Finale& finale = scenes->finale;
+  SavedState state;
+  while (finale.rounds() == 0) {
+    if (stop != nullptr && stop->load()) return;
+    const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
+    // Before start-up has prepared the scenes there is nothing to restore
+    // into; the loading screen's first pass is the first state.
+    const bool first = engine.passes() == 10;
+    if (!engine.step_unseen(keep || first ? &state : nullptr)) break;
+    if ((keep || first) && state.pass == engine.passes() - 1) {
+      states.keep(state);
+      if (last_pass != nullptr) last_pass->store(state.pass);
+    }
+    clock.count_present();
+  }
+  if (last_pass != nullptr) last_pass->store(engine.passes());
+}
+
+StateFiller::StateFiller(SavedStates& states) : states_(states) {
+  thread_ = std::thread([this] { fill(); });
+}
+
+StateFiller::~StateFiller() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+void StateFiller::fill() {
+  fill_states(states_, &stop_, &last_pass_);
+  done_.store(true);
+}
+
+void StateFiller::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame) {
+  clock.set_presents(engine.passes());
+  if (states != nullptr) {
+    // A state restores into an engine whose start-up has prepared the scenes.
+    while (!engine.started_up() && engine.passes() < frame) {
+      if (!engine.step_unseen()) return false;
+      clock.count_present();
+    }
+    if (engine.started_up()) states->restore_nearest(engine, frame);
+  }
+  clock.set_presents(engine.passes());
+  while (engine.passes() < frame) {
+    if (!engine.step_unseen()) return false;
+    clock.count_present();
+  }
+  return true;
+}
+
+}  // namespace vesk
