@@ -3,6 +3,7 @@
 // pass drawn at a time, its running state saved and restored as bytes.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -32,6 +33,34 @@ class StateWriter {
     bytes_.resize(at + size);
     std::memcpy(bytes_.data() + at, data, size);
   }
+  // Words where long runs of one value are common (pictures of flat
+  // colours): a count n > 0 and n words as they are, or -n and one word
+  // that repeats n times.
+  void put_runs(const uint32_t* words, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+      size_t run = 1;
+      while (i + run < count && words[i + run] == words[i] && run < kMaxRun) ++run;
+      if (run >= 3) {
+        put(-static_cast<int32_t>(run));
+        put(words[i]);
+        i += run;
+        continue;
+      }
+      // Words as they are, up to the next run of three.
+      size_t n = 0;
+      while (i + n < count && n < kMaxRun &&
+             !(i + n + 2 < count && words[i + n] == words[i + n + 1] &&
+               words[i + n] == words[i + n + 2])) {
+        ++n;
+      }
+      put(static_cast<int32_t>(n));
+      put_bytes(words + i, n * sizeof(uint32_t));
+      i += n;
+    }
+  }
+
+  static constexpr size_t kMaxRun = 1 << 30;
 
  private:
   std::vector<uint8_t>& bytes_;
@@ -49,6 +78,22 @@ class StateReader {
   void get_bytes(void* data, size_t size) {
     std::memcpy(data, bytes_.data() + at_, size);
     at_ += size;
+  }
+  void get_runs(uint32_t* words, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+      int32_t n = 0;
+      get(n);
+      if (n < 0) {
+        uint32_t value = 0;
+        get(value);
+        std::fill(words + i, words + i - n, value);
+        i += static_cast<size_t>(-n);
+      } else {
+        get_bytes(words + i, static_cast<size_t>(n) * sizeof(uint32_t));
+        i += static_cast<size_t>(n);
+      }
+    }
   }
   bool at_end() const { return at_ == bytes_.size(); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,14 @@ using namespace vesk;
 
 // The first round of the credits ends near this frame at 60 passes a second.
 constexpr int64_t kFirstRoundEnd = 22200;
+
+// This thread's processor time: on a machine shared with other work the wall
+// clock also counts the waits for a core.
+double thread_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 void seek_fill(benchmark::State& state) {
   size_t bytes = 0;
@@ -52,20 +61,28 @@ void seek_any_frame(benchmark::State& state) {
   for (size_t i = 0; i < targets.size(); ++i) std::swap(targets[i], targets[(i * 7919) % targets.size()]);
 
   std::vector<double> ms;
+  std::vector<double> cpu_ms;
   for (auto _ : state) {
     ms.clear();
+    cpu_ms.clear();
     for (const int64_t target : targets) {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = thread_ms();
       seek(engine, clock, &states, target);
       engine.step();
+      const double c1 = thread_ms();
       const auto t1 = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(show->frame.data());
       ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      cpu_ms.push_back(c1 - c0);
     }
   }
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu_ms.begin(), cpu_ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["worst_ms"] = ms.back();
+  state.counters["cpu_median_ms"] = cpu_ms[cpu_ms.size() / 2];
+  state.counters["cpu_worst_ms"] = cpu_ms.back();
   state.counters["seeks"] = static_cast<double>(ms.size());
 }
 BENCHMARK(seek_any_frame)->Name("seek/any_frame")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -116,6 +116,15 @@ void Finale::draw_pass(Show& show, Phase phase) {
   draw_background(show, phase == Phase::hold, show.now());
 }
 
+void Finale::advance_pass(Show& show, Phase phase) {
+  if (phase != Phase::hold) {
+    draw_pass(show, phase);
+    return;
+  }
+  floor_.draw_floor_buffer(show.frame);
+  floor_.advance_floor(show.random, show.now());
+}
+
 void Finale::after_state_step(Show& show, Phase phase, double now) {
   // The text machine freezes outside the show, so the line vanishes at once
   // when the fade-out begins.

@@ -49,6 +49,9 @@ class Finale final : public Scene {
   void after_state_step(Show& show, Phase phase, double now) override;
   // While fading, only the band is blacked out before the floor is drawn.
   bool repaints_every_pixel(Phase phase) const override { return phase == Phase::hold; }
+  // Unseen while showing: the floor buffer and the text, which later passes
+  // build on; the frame is repainted by the next pass.
+  void advance_pass(Show& show, Phase phase) override;
   void save(StateWriter& out, bool running) const override;
   void restore(StateReader& in, Show& show, bool running) override;
 

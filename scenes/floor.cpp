@@ -97,6 +97,12 @@ uint32_t Floor::shaded_colour(const FloorQuad& quad, int32_t shade) {
   return pack(channel[0], channel[1], channel[2]);
 }
 
+void Floor::draw_floor_buffer(FrameBuffer& frame) {
+  buffer_only_ = true;
+  draw_floor(frame);
+  buffer_only_ = false;
+}
+
 void Floor::draw_floor(FrameBuffer& frame) {
   // Each point is shared by up to four quads: round it once.
   std::array<FloorCorner, kFloorPoints> corners;
@@ -231,6 +237,10 @@ void Floor::fill_span(FrameBuffer& frame, int32_t a, int32_t b, int32_t y, uint3
   const int32_t right = std::min(b, kFloorBufferWidth - 2);
   if (left > right) return;
   uint32_t* cells = &buffer_[y * kFloorBufferWidth];
+  if (buffer_only_) {
+    std::fill(cells + left, cells + right + 1, colour);
+    return;
+  }
   if (plain_path_) {
     for (int32_t x = left; x <= right; ++x) {
       frame.plot_block(x, y, colour);
@@ -265,7 +275,7 @@ void Floor::save(StateWriter& out, bool running) const {
   out.put(projected_);
   out.put(projected_x_);
   out.put(projected_z_);
-  if (running) out.put(buffer_);
+  if (running) out.put_runs(buffer_.data(), buffer_.size());
 }
 
 void Floor::restore(StateReader& in, bool running) {
@@ -286,7 +296,7 @@ void Floor::restore(StateReader& in, bool running) {
     projected_ = false;
   }
   if (running) {
-    in.get(buffer_);
+    in.get_runs(buffer_.data(), buffer_.size());
   } else {
     buffer_.fill(0);
   }

@@ -46,6 +46,9 @@ class Floor {
   void reset_floor();
   // Fills every quad at the positions of the latest advance_floor().
   void draw_floor(FrameBuffer& frame);
+  // The same quads into the floor buffer alone, for a pass nobody sees: the
+  // frame is left as it is.
+  void draw_floor_buffer(FrameBuffer& frame);
   // Projects the points, changes the motion when it is due, moves the camera.
   void advance_floor(Random& random, double now);
   // A new random direction of motion (the viewer's Tab).
@@ -94,6 +97,7 @@ class Floor {
   int32_t motion_mode_ = 1;
   double mode_time_ = 0.0;
   bool plain_path_ = false;
+  bool buffer_only_ = false;
   void project(double offset_x, double offset_z);
   // The camera the points were last projected from (the one before the
   // latest move), and whether they have been.

@@ -215,11 +215,9 @@ void Engine::save(SavedState& state) const {
   for (size_t i = 0; i < scenes_.size(); ++i) {
     scenes_[i]->save(out, static_cast<int32_t>(i) == row_);
   }
-  if (scenes_[row_]->repaints_every_pixel(phase_)) {
-    state.frame.clear();
-  } else {
-    state.frame.assign(show_.frame.pixels.begin(), show_.frame.pixels.end());
-  }
+  const bool with_frame = !scenes_[row_]->repaints_every_pixel(phase_);
+  out.put(with_frame);
+  if (with_frame) out.put_runs(show_.frame.data(), show_.frame.pixels.size());
 }
 
 void Engine::restore(const SavedState& state) {
@@ -242,7 +240,9 @@ void Engine::restore(const SavedState& state) {
   for (size_t i = 0; i < scenes_.size(); ++i) {
     scenes_[i]->restore(in, show_, static_cast<int32_t>(i) == row_);
   }
-  if (!state.frame.empty()) std::copy(state.frame.begin(), state.frame.end(), show_.frame.pixels.begin());
+  bool with_frame = false;
+  in.get(with_frame);
+  if (with_frame) in.get_runs(show_.frame.data(), show_.frame.pixels.size());
   stage_ = Stage::loops;
   start_up_step_ = kStartUpPasses;
   pass_open_ = false;

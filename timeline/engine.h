@@ -47,10 +47,11 @@ struct TimelineRow {
 struct SavedState {
   int64_t pass = -1;              // the frame that pass presents
   int32_t row = 0;                // the loop it belongs to
-  std::vector<uint8_t> bytes;     // the engine, the show and every scene
-  std::vector<uint32_t> frame;    // empty when the pass repaints every pixel
+  // The engine, the show and every scene; the frame only where the pass
+  // builds on it.
+  std::vector<uint8_t> bytes;
 
-  size_t size_in_bytes() const { return bytes.size() + frame.size() * sizeof(uint32_t); }
+  size_t size_in_bytes() const { return bytes.capacity(); }
 };
 
 class Engine {
