@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "base/steady_clock.h"
 #include "capture/capture_display.h"
 #include "capture/offline_music.h"
+#include "timeline/seek.h"
 #include "timeline/timeline.h"
 #include "window/sdl_dialogs.h"
 #include "window/sdl_window.h"
@@ -87,6 +90,14 @@ class ExpectedEnd {
   int64_t first_ = -1;   // the frame where line 1 was first seen
   int64_t second_ = -1;  // and line 2
 };
+
+// Puts the show just before the start point, unseen, on `clock`; `stop` ends
+// the seek early. False when the show ends first.
+bool seek_to_start(Engine& engine, CaptureClock& clock, const StartAt& at,
+                   const std::function<bool()>& stop = {}) {
+  if (at.scene >= 0) return seek_to_row(engine, clock, nullptr, at.scene, stop);
+  return seek(engine, clock, nullptr, frame_at_seconds(at.seconds, clock.fps()), stop);
+}
 
 void say(const std::string& message) {
   std::fprintf(stderr, "vesk: %s\n", one_line(message).c_str());
@@ -173,7 +184,21 @@ int32_t play_capture(const Options& options) {
     int interrupted = 0;
     int64_t last = -1;  // the last frame made
     try {
-      status = run_show(*show, *scenes);
+      ShowEngine engine(*show, *scenes);
+      if (options.start) {
+        // Unseen up to the point, but never past a key given for an earlier
+        // frame, nor past the Escape a capture without an end presses.
+        int64_t first_key = std::numeric_limits<int64_t>::max();
+        for (const ScheduledKey& key : settings.keys) first_key = std::min(first_key, key.frame);
+        const Finale& finale = scenes->finale;
+        const bool ends_itself = settings.end_frame < 0;
+        seek_to_start(engine, clock, *options.start, [&] {
+          return engine.passes() >= first_key || (ends_itself && finale.rounds() > 0);
+        });
+      }
+      // One pass, then its frame written.
+      while (engine.step()) show->present();
+      status = engine.status();
       last = display->frames() - 1;
     } catch (const CaptureComplete&) {
       shut_down(*show);
@@ -275,22 +300,29 @@ int32_t play_window(const Options& options) {
       }
       if (device != nullptr) device->set_paused(paused);
     });
-    // Before a start point the show runs unseen at the pace of --fps (of 60
-    // when unpaced), as a capture would.
+    // Before a start point the show runs unseen on the capture clock at
+    // --fps (60 when unpaced), as a capture would.
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
     SdlDialogs dialogs;
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
-    if (options.start && options.start->scene >= 0) {
-      start.go_live_at_scene(*show, options.start->scene);
-    } else if (options.start) {
-      start.go_live_at_seconds(options.start->seconds);
-    }
     auto scenes = std::make_unique<Scenes>();
-    status = run_show(*show, *scenes);
-    // A window that cannot open at the start point ends the show as one that
-    // cannot open at all.
-    if (start.open_failed()) status = kExitFailure;
+    ShowEngine engine(*show, *scenes);
+    bool go_on = true;
+    if (options.start) {
+      start.skip();
+      go_on = seek_to_start(engine, start.skip_clock(), *options.start) && start.go_live();
+    }
+    if (go_on || engine.ended()) {
+      // The display paces the passes: each present waits until the next is due.
+      while (engine.step()) show->present();
+      status = engine.status();
+    } else {
+      // A window that cannot open at the start point ends the show as one
+      // that cannot open at all.
+      shut_down(*show);
+      status = kExitFailure;
+    }
     if (status != kExitSuccess && !display.failure().empty()) {
       say("cannot open the display (" + display.failure() + ")");
     }

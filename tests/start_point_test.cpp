@@ -12,6 +12,7 @@
 
 #include "capture/capture_display.h"
 #include "offline_show.h"
+#include "timeline/seek.h"
 #include "timeline/timeline.h"
 
 namespace vesk {
@@ -43,6 +44,27 @@ struct Live {
   std::vector<uint64_t> frames;
 };
 
+// The window's way from a point: unseen up to it through a seek, then live,
+// every pass presented. The exit status, kExitFailure when it cannot go live.
+int32_t play_from(StartPoint& start, Show& show,
+                  const std::function<bool(Engine&, CaptureClock&)>& to_point) {
+  auto scenes = std::make_unique<Scenes>();
+  ShowEngine engine(show, *scenes);
+  start.skip();
+  if (!to_point(engine, start.skip_clock()) || !start.go_live()) {
+    shut_down(show);
+    return kExitFailure;
+  }
+  while (engine.step()) show.present();
+  return engine.status();
+}
+
+int32_t play_from_scene(StartPoint& start, Show& show, const char* scene) {
+  return play_from(start, show, [scene](Engine& engine, CaptureClock& clock) {
+    return seek_to_row(engine, clock, nullptr, scene_number_named(scene));
+  });
+}
+
 // Frames `first` onwards of the whole show, as a capture makes them.
 struct Capture {
   explicit Capture(int64_t first, int64_t count)
@@ -71,9 +93,7 @@ TEST(StartPoint, FromASceneShowsWhatACaptureShowsThereAndPicksUpTheMusic) {
     RecordingDialogs dialogs;
     auto show = std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(),
                                                 dialogs});
-    start.go_live_at_scene(*show, scene_number_named(scene));
-    auto scenes = std::make_unique<Scenes>();
-    EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+    EXPECT_THROW(play_from_scene(start, *show, scene), CaptureComplete);
 
     // Nothing is opened or shown before the scene begins.
     EXPECT_EQ(live.display.opens, 1);
@@ -99,9 +119,11 @@ TEST(StartPoint, FromSecondsGoesLiveAtTheFirstFrameAtOrPastThem) {
   RecordingDialogs dialogs;
   auto show =
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
-  start.go_live_at_seconds(30.01);
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+  EXPECT_THROW(play_from(start, *show,
+                         [](Engine& engine, CaptureClock& clock) {
+                           return seek(engine, clock, nullptr, frame_at_seconds(30.01, kFps));
+                         }),
+               CaptureComplete);
   EXPECT_EQ(start.live_frame(), 1801);  // 1800 / 60 = 30.0 is before it
   Capture capture(1801, kLiveFrames);
   EXPECT_EQ(live.frames, capture.frames);
@@ -118,15 +140,18 @@ TEST(StartPoint, AFinaleFadingOutAtThePointHandsOverItsVolume) {
   // The unseen part reads no keys: ask for a stop instead, which the finale
   // honours once it shows, then go live ten passes into its fade-out.
   int64_t passes_in_fade = -1;
-  start.go_live_when([&] {
+  auto reached = [&] {
     if (show->scene_number == 8 && show->music_volume < 100.0) ++passes_in_fade;
     if (show->scene_number == 8 && !start.display().stop_requested()) {
       start.display().request_stop();
     }
     return passes_in_fade >= 10;
-  });
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_EQ(run_show(*show, *scenes), kExitSuccess);
+  };
+  EXPECT_EQ(play_from(start, *show,
+                      [&](Engine& engine, CaptureClock& clock) {
+                        return seek(engine, clock, nullptr, 1 << 30, reached);
+                      }),
+            kExitSuccess);
   ASSERT_FALSE(live.music.volumes.empty());
   // 100 - 1.65 x 11 = 81.85, handed over before the music starts.
   EXPECT_EQ(live.music.volumes.front(), std::make_pair(int64_t{0}, 82));
@@ -155,7 +180,7 @@ class BrokenDisplay final : public Display {
   void close() override {}
 };
 
-TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShow) {
+TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShowWithoutAPass) {
   CaptureClock clock(kFps);
   BrokenDisplay broken;
   RecordingMusic music(clock);
@@ -163,12 +188,11 @@ TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShow) {
   RecordingDialogs dialogs;
   auto show =
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
-  start.go_live_at_scene(*show, scene_number_named("title"));
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_EQ(run_show(*show, *scenes), kExitSuccess);
+  EXPECT_EQ(play_from_scene(start, *show, "title"), kExitFailure);
   EXPECT_TRUE(start.open_failed());
-  EXPECT_EQ(show->quit_flag, 3);
-  EXPECT_EQ(show->scene_number, scene_number_named("title"));
+  // Up to the point, not one pass of the scene.
+  EXPECT_EQ(show->scene_number, scene_number_named("loading"));
+  EXPECT_EQ(music.calls.back(), "stop_and_free");
 }
 
 // The names of the files a capture from a start point writes, when it ends
@@ -210,9 +234,7 @@ TEST(StartPoint, ACaptureFromThePointWritesFromTheFrameAWindowGoesLiveAt) {
   auto show =
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
   const int32_t rings = scene_number_named("rings");
-  start.go_live_at_scene(*show, rings);
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+  EXPECT_THROW(play_from_scene(start, *show, "rings"), CaptureComplete);
   const int64_t point = start.live_frame();
   ASSERT_GT(point, 0);
 

@@ -80,6 +80,9 @@ class Engine {
   // Passes made so far: the frame number of the next one.
   int64_t passes() const { return passes_; }
   int32_t row() const { return row_; }
+  // The loop the next pass will belong to, the show going on as it does
+  // without keys.
+  int32_t next_pass_row() const { return row_ < 0 || phase_ == Phase::final ? row_ + 1 : row_; }
   Phase phase() const { return phase_; }
   bool started_up() const { return stage_ != Stage::start_up; }
   // The pass in which the music started, or -1.

@@ -82,7 +82,8 @@ void StateFiller::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame) {
+bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame,
+          const std::function<bool()>& stop) {
   clock.set_presents(engine.passes());
   if (states != nullptr) {
     // A state restores into an engine whose start-up has prepared the scenes.
@@ -94,10 +95,47 @@ bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_
   }
   clock.set_presents(engine.passes());
   while (engine.passes() < frame) {
+    if (stop && stop()) return true;
     if (!engine.step_unseen()) return false;
     clock.count_present();
   }
   return true;
+}
+
+int64_t SavedStates::last_pass_before_row(int32_t row) const {
+  std::lock_guard lock(mutex_);
+  int64_t last = -1;
+  for (const SavedState& s : states_) {
+    if (s.row >= row) break;
+    last = s.pass;
+  }
+  return last;
+}
+
+bool seek_to_row(Engine& engine, CaptureClock& clock, const SavedStates* states, int32_t row,
+                 const std::function<bool()>& stop) {
+  if (states != nullptr) {
+    // The latest state still before the loop, then pass by pass.
+    const int64_t before = states->last_pass_before_row(row);
+    if (before >= 0 && (engine.next_pass_row() >= row || engine.passes() < before)) {
+      if (!seek(engine, clock, states, before, stop)) return false;
+    }
+  }
+  clock.set_presents(engine.passes());
+  while (engine.next_pass_row() < row) {
+    if (stop && stop()) return true;
+    if (!engine.step_unseen()) return false;
+    clock.count_present();
+  }
+  return true;
+}
+
+int64_t frame_at_seconds(double seconds, int32_t fps) {
+  // Frame n reads n / fps: the first whose reading reaches the seconds.
+  int64_t n = seconds <= 0 ? 0 : static_cast<int64_t>(seconds * fps);
+  while (n > 0 && static_cast<double>(n - 1) / static_cast<double>(fps) >= seconds) --n;
+  while (static_cast<double>(n) / static_cast<double>(fps) < seconds) ++n;
+  return n;
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 // way computed unseen.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,8 @@ class SavedStates {
   // pass the engine is at afterwards, or -1 when no state serves.
   int64_t restore_nearest(Engine& engine, int64_t frame) const;
   size_t count() const;
+  // The pass of the latest state before loop `row` begins, or -1.
+  int64_t last_pass_before_row(int32_t row) const;
   size_t size_in_bytes() const;
 
  private:
@@ -81,6 +84,16 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop = nullptr,
 // at the engine's passes. With `states`, the nearest state serves when it is
 // nearer than the engine; the rest is computed unseen. False when the show
 // ends before that frame.
-bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame);
+// `stop`, when given, is asked before each pass and ends the seek early
+// (there, and true) when it holds.
+bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame,
+          const std::function<bool()>& stop = {});
+
+// The same to the first pass of loop `row` of the timeline.
+bool seek_to_row(Engine& engine, CaptureClock& clock, const SavedStates* states, int32_t row,
+                 const std::function<bool()>& stop = {});
+
+// The first frame whose pass reads `seconds` or more on the capture clock.
+int64_t frame_at_seconds(double seconds, int32_t fps);
 
 }  // namespace vesk
