@@ -28,6 +28,9 @@ class StateWriter {
     static_assert(std::is_trivially_copyable_v<T>);
     put_bytes(&value, sizeof(T));
   }
+  // put(), under the name StateReader reads with: one list of fields serves both.
+  template <class T>
+  void field(const T& value) { put(value); }
   void put_bytes(const void* data, size_t size) {
     const size_t at = bytes_.size();
     bytes_.resize(at + size);
@@ -75,6 +78,8 @@ class StateReader {
     static_assert(std::is_trivially_copyable_v<T>);
     get_bytes(&value, sizeof(T));
   }
+  template <class T>
+  void field(T& value) { get(value); }
   void get_bytes(void* data, size_t size) {
     std::memcpy(data, bytes_.data() + at_, size);
     at_ += size;

@@ -46,13 +46,10 @@ BENCHMARK(seek_fill)->Name("seek/fill")->Unit(benchmark::kMillisecond)->Iteratio
 void seek_any_frame(benchmark::State& state) {
   SavedStates states(60);
   fill_states(states);
-  CaptureClock clock(60);
-  OfflineDisplay display(clock, {}, -1);
-  SilentMusic music;
-  StderrDialogs dialogs;
-  auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
-  auto scenes = std::make_unique<Scenes>();
-  ShowEngine engine(*show, *scenes);
+  UnseenShow unseen(60);
+  Engine& engine = unseen.engine;
+  CaptureClock& clock = unseen.clock;
+  const Show& show = *unseen.show;
   seek(engine, clock, &states, 20);
 
   std::vector<int64_t> targets;
@@ -72,7 +69,7 @@ void seek_any_frame(benchmark::State& state) {
       engine.step();
       const double c1 = thread_ms();
       const auto t1 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(show->frame.data());
+      benchmark::DoNotOptimize(show.frame.data());
       ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       cpu_ms.push_back(c1 - c0);
     }

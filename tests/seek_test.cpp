@@ -17,15 +17,8 @@ namespace vesk {
 namespace {
 
 // A show of its own on the capture clock, silent, driven pass by pass.
-struct ShowRun {
-  explicit ShowRun(int32_t fps) : clock(fps), display(clock, {}, -1) {}
-  CaptureClock clock;
-  OfflineDisplay display;
-  SilentMusic music;
-  StderrDialogs dialogs;
-  std::unique_ptr<Show> show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
-  std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>();
-  ShowEngine engine{*show, *scenes};
+struct ShowRun : UnseenShow {
+  using UnseenShow::UnseenShow;
 
   // One pass presented, as a platform does; false once the show has ended.
   bool step(SavedState* before = nullptr) {

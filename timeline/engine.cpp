@@ -195,23 +195,31 @@ void shut_down(Show& show) {
   show.display.close();
 }
 
+// The engine's and the show's running values, in one order for saving and
+// restoring.
+template <class Io, class E>
+void running_values(Io& io, E& engine) {
+  io.field(engine.row_);
+  io.field(engine.phase_);
+  io.field(engine.passes_);
+  io.field(engine.phase_start_time_);
+  io.field(engine.music_start_pass_);
+  auto& show = engine.show_;
+  io.field(show.quit_flag);
+  io.field(show.fade_level);
+  io.field(show.key_string);
+  io.field(show.frame_time);
+  io.field(show.scene_number);
+  io.field(show.music_volume);
+  io.field(show.ramps);
+}
+
 void Engine::save(SavedState& state) const {
   state.pass = passes_;
   state.row = row_;
   StateWriter out(state.bytes);
-  out.put(row_);
-  out.put(phase_);
-  out.put(passes_);
-  out.put(phase_start_time_);
-  out.put(music_start_pass_);
-  out.put(show_.quit_flag);
-  out.put(show_.fade_level);
-  out.put(show_.key_string);
-  out.put(show_.frame_time);
-  out.put(show_.scene_number);
-  out.put(show_.music_volume);
+  running_values(out, *this);
   out.put(show_.random.state());
-  out.put(show_.ramps);
   for (size_t i = 0; i < scenes_.size(); ++i) {
     scenes_[i]->save(out, static_cast<int32_t>(i) == row_);
   }
@@ -222,21 +230,10 @@ void Engine::save(SavedState& state) const {
 
 void Engine::restore(const SavedState& state) {
   StateReader in(state.bytes);
-  in.get(row_);
-  in.get(phase_);
-  in.get(passes_);
-  in.get(phase_start_time_);
-  in.get(music_start_pass_);
-  in.get(show_.quit_flag);
-  in.get(show_.fade_level);
-  in.get(show_.key_string);
-  in.get(show_.frame_time);
-  in.get(show_.scene_number);
-  in.get(show_.music_volume);
+  running_values(in, *this);
   uint32_t random_state = 0;
   in.get(random_state);
   show_.random.set_state(random_state);
-  in.get(show_.ramps);
   for (size_t i = 0; i < scenes_.size(); ++i) {
     scenes_[i]->restore(in, show_, static_cast<int32_t>(i) == row_);
   }

@@ -97,6 +97,9 @@ class Engine {
  private:
   enum class Stage : int32_t { start_up, loops, ended };
 
+  template <class Io, class E>
+  friend void running_values(Io& io, E& engine);
+
   bool pass(SavedState* before, bool seen);
   bool start_up_pass();
   Phase opening(int32_t row) const;

@@ -39,14 +39,10 @@ size_t SavedStates::size_in_bytes() const {
 
 void fill_states(SavedStates& states, const std::atomic<bool>* stop,
                  std::atomic<int64_t>* last_pass) {
-  CaptureClock clock(states.fps());
-  OfflineDisplay display(clock, {}, -1);
-  SilentMusic music;
-  StderrDialogs dialogs;
-  auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
-  auto scenes = std::make_unique<Scenes>();
-  ShowEngine engine(*show, *scenes);
-  const Finale& finale = scenes->finale;
+  UnseenShow unseen(states.fps());
+  ShowEngine& engine = unseen.engine;
+  CaptureClock& clock = unseen.clock;
+  const Finale& finale = unseen.scenes->finale;
   SavedState state;
   while (finale.rounds() == 0) {
     if (stop != nullptr && stop->load()) return;
@@ -82,24 +78,35 @@ void StateFiller::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame,
-          const std::function<bool()>& stop) {
+namespace {
+
+// Passes unseen while `more` holds, the clock in step; false when the show
+// ends first.
+template <class More>
+bool step_unseen_while(Engine& engine, CaptureClock& clock, const std::function<bool()>& stop,
+                       More&& more) {
   clock.set_presents(engine.passes());
-  if (states != nullptr) {
-    // A state restores into an engine whose start-up has prepared the scenes.
-    while (!engine.started_up() && engine.passes() < frame) {
-      if (!engine.step_unseen()) return false;
-      clock.count_present();
-    }
-    if (engine.started_up()) states->restore_nearest(engine, frame);
-  }
-  clock.set_presents(engine.passes());
-  while (engine.passes() < frame) {
+  while (more()) {
     if (stop && stop()) return true;
     if (!engine.step_unseen()) return false;
     clock.count_present();
   }
   return true;
+}
+
+}  // namespace
+
+bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame,
+          const std::function<bool()>& stop) {
+  if (states != nullptr) {
+    // A state restores into an engine whose start-up has prepared the scenes.
+    if (!step_unseen_while(engine, clock, {},
+                           [&] { return !engine.started_up() && engine.passes() < frame; })) {
+      return false;
+    }
+    if (engine.started_up()) states->restore_nearest(engine, frame);
+  }
+  return step_unseen_while(engine, clock, stop, [&] { return engine.passes() < frame; });
 }
 
 int64_t SavedStates::last_pass_before_row(int32_t row) const {
@@ -121,13 +128,7 @@ bool seek_to_row(Engine& engine, CaptureClock& clock, const SavedStates* states,
       if (!seek(engine, clock, states, before, stop)) return false;
     }
   }
-  clock.set_presents(engine.passes());
-  while (engine.next_pass_row() < row) {
-    if (stop && stop()) return true;
-    if (!engine.step_unseen()) return false;
-    clock.count_present();
-  }
-  return true;
+  return step_unseen_while(engine, clock, stop, [&] { return engine.next_pass_row() < row; });
 }
 
 int64_t frame_at_seconds(double seconds, int32_t fps) {

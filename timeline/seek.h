@@ -11,10 +11,25 @@
 #include <thread>
 #include <vector>
 
+#include "base/dialogs.h"
+#include "base/music.h"
 #include "base/offline_display.h"
 #include "timeline/timeline.h"
 
 namespace vesk {
+
+// A show of its own, silent, on the capture clock, with no one watching: what
+// fills the states, and what tests and benchmarks seek in.
+struct UnseenShow {
+  explicit UnseenShow(int32_t fps) : clock(fps), display(clock, {}, -1) {}
+  CaptureClock clock;
+  OfflineDisplay display;
+  SilentMusic music;
+  StderrDialogs dialogs;
+  std::unique_ptr<Show> show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>();
+  ShowEngine engine{*show, *scenes};
+};
 
 // Passes between two saved states: a seek computes at most this many passes
 // unseen, most of which only advance a scene's running state.
