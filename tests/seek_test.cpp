@@ -104,7 +104,16 @@ TEST(Seek, FramesEqualAContinuousRunAt30_60And144Fps) {
     }
 
     SavedStates states(fps);
-    fill_states(states);
+    if (fps == 144) {
+      // On a thread of its own, as a player fills them ahead.
+      StateFiller filler(states);
+      filler.wait();
+      EXPECT_TRUE(filler.done());
+    } else {
+      fill_states(states);
+    }
+    // Everything up to the end of the credits' first round fits in 64 MB.
+    EXPECT_LE(states.size_in_bytes(), size_t{64} << 20);
     ShowRun seeking(fps);
     // Forwards and backwards: the targets from the middle out.
     std::vector<int64_t> order;
