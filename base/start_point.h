@@ -6,6 +6,7 @@
 // would have.
 
 #include <cstdint>
+#include <functional>
 
 #include "base/clock.h"
 #include "base/display.h"
@@ -31,6 +32,14 @@ class StartPoint {
   // it, and hands the live music what it would be doing by now. False when the
   // display cannot be opened.
   bool go_live();
+
+  // Asked at every unseen pass: true ends the show there, as a stop request
+  // to the live display would (a signal must not wait for the point).
+  void stop_when(std::function<bool()> asked) { stop_asked_ = std::move(asked); }
+  // Called by whoever runs the unseen passes, before each.
+  void unseen_pass() {
+    if (stop_asked_ && stop_asked_()) display_.request_stop();
+  }
 
   // What the show is built on.
   Clock& clock() { return clock_; }
@@ -88,6 +97,7 @@ class StartPoint {
   // Straight through without a start point; unseen until it, live after it.
   enum class Mode { passthrough, skipping, live };
 
+  std::function<bool()> stop_asked_;
   Mode mode_ = Mode::passthrough;
   int64_t live_frame_ = -1;
   bool open_failed_ = false;

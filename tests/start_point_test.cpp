@@ -51,7 +51,11 @@ int32_t play_from(StartPoint& start, Show& show,
   auto scenes = std::make_unique<Scenes>();
   ShowEngine engine(show, *scenes);
   start.skip();
-  if (!to_point(engine, start.skip_clock()) || !start.go_live()) {
+  if (!to_point(engine, start.skip_clock())) {
+    // The show ended unseen.
+    return engine.status();
+  }
+  if (!start.go_live()) {
     shut_down(show);
     return kExitFailure;
   }
@@ -193,6 +197,33 @@ TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShowWithoutAPass) {
   // Up to the point, not one pass of the scene.
   EXPECT_EQ(show->scene_number, scene_number_named("loading"));
   EXPECT_EQ(music.calls.back(), "stop_and_free");
+}
+
+TEST(StartPoint, AStopAskedForBeforeThePointEndsTheShowUnseen) {
+  // A stop asked for at a few stages of the unseen part: the loading screen,
+  // a scene, the finale's fade-in. The show ends soon after, never going live.
+  for (const int64_t asked_at : {int64_t{30}, int64_t{2000}, int64_t{6450}}) {
+    Live live;
+    StartPoint start(kFps, live.clock, live.display, live.music);
+    int64_t passes = 0;
+    start.stop_when([&passes, asked_at] { return ++passes >= asked_at; });
+    RecordingDialogs dialogs;
+    auto show = std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(),
+                                                dialogs});
+    EXPECT_EQ(play_from(start, *show,
+                        [&start](Engine& engine, CaptureClock& clock) {
+                          return seek(engine, clock, nullptr, frame_at_seconds(3600.0, kFps), [&] {
+                            start.unseen_pass();
+                            return false;
+                          });
+                        }),
+              kExitSuccess)
+        << asked_at;
+    EXPECT_FALSE(start.live()) << asked_at;
+    EXPECT_EQ(live.display.opens, 0) << asked_at;
+    // The finale takes its fade-in and fade-out, a few seconds of passes.
+    EXPECT_LT(passes, asked_at + 8 * kFps) << asked_at;
+  }
 }
 
 // The names of the files a capture from a start point writes, when it ends
