@@ -200,6 +200,10 @@ int32_t play_capture(const Options& options) {
         // frame, nor past the Escape a capture without an end presses.
         int64_t first_key = std::numeric_limits<int64_t>::max();
         for (const ScheduledKey& key : settings.keys) first_key = std::min(first_key, key.frame);
+        // Nor past the capture's own end, which its present ends it at.
+        for (const int64_t end : {settings.end_frame, settings.last_frame}) {
+          if (end >= 0) first_key = std::min(first_key, end);
+        }
         const Finale& finale = scenes->finale;
         const bool ends_itself = settings.end_frame < 0;
         seek_to_start(engine, clock, *options.start, [&] {

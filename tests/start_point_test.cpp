@@ -185,13 +185,16 @@ TEST(StartPoint, MusicStoppedBeforeThePointStaysSilentAndAStopAfterItPassesOn) {
     SCOPED_TRACE(c.name);
     Live live;
     StartPoint start(kFps, live.clock, live.display, live.music);
-    start.go_live_when([&start] { return start.clock().seconds() >= 1.0; });
+    start.skip();
     std::vector<uint32_t> picture(kScreenPixels, 0);
     start.display().open("Vesk", 640, 480);
     ASSERT_EQ(start.music().prepare(), MusicFailure::none);
     start.music().start_from(0.0);
     if (c.stop_unseen) start.music().stop();
-    while (!start.live()) start.display().present(picture.data());
+    // One second of unseen passes, then live.
+    for (int32_t i = 0; i < kFps; ++i) start.skip_clock().count_present();
+    ASSERT_TRUE(start.go_live());
+    start.display().present(picture.data());
     // Live: nothing started when the music had been stopped by then.
     EXPECT_EQ(live.music.start_frame, c.stop_unseen ? -1 : 0);
     start.music().stop();
