@@ -106,8 +106,8 @@ double seconds_option(const std::string& text) {
 // screen, which is the show's own beginning.
 std::string start_scene_names() {
   std::string names;
-  for (size_t i = 1; i < kSceneNames.size(); ++i) {
-    names += (i > 1 ? ", " : "") + std::string(kSceneNames[i]);
+  for (int32_t i = 1; i < kSceneCount; ++i) {
+    names += (i > 1 ? ", " : "") + std::string(scene_name(i));
   }
   return names;
 }

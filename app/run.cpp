@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "base/steady_clock.h"
 #include "capture/capture_display.h"
 #include "capture/offline_music.h"
+#include "timeline/seek.h"
 #include "timeline/timeline.h"
 #include "window/sdl_dialogs.h"
 #include "window/sdl_window.h"
@@ -90,6 +93,14 @@ class ExpectedEnd {
   int64_t second_ = -1;  // and line 2
 };
 
+// Puts the show just before the start point, unseen, on `clock`; `stop` ends
+// the seek early. False when the show ends first.
+bool seek_to_start(Engine& engine, CaptureClock& clock, const StartAt& at,
+                   const std::function<bool()>& stop = {}) {
+  if (at.scene >= 0) return seek_to_row(engine, clock, nullptr, at.scene, stop);
+  return seek(engine, clock, nullptr, frame_at_seconds(at.seconds, clock.fps()), stop);
+}
+
 void say(const std::string& message) {
   std::fprintf(stderr, "vesk: %s\n", one_line(message).c_str());
 }
@@ -105,6 +116,10 @@ struct Capture {
   std::unique_ptr<CaptureDisplay> display;
   std::unique_ptr<StderrDialogs> dialogs;
   std::unique_ptr<Show> show;
+  // A seek to the start point stops at this pass: the first key given, or
+  // the capture's own end.
+  int64_t seek_limit = std::numeric_limits<int64_t>::max();
+  bool ends_by_itself = false;
 };
 
 // How a capture's run went.
@@ -127,7 +142,7 @@ int64_t start_frame_known(const Options& options) {
 std::string first_asked(const Options& options, int64_t start_frame) {
   if (start_frame < 0) start_frame = start_frame_known(options);
   if (options.start && start_frame < 0) {
-    const std::string scene(kSceneNames[static_cast<size_t>(options.start->scene)]);
+    const std::string scene(scene_name(options.start->scene));
     const int64_t first = options.first_frame.value_or(0);
     if (first == 0) return "the first frame of " + scene;
     return "frame " + std::to_string(first) + " or the first of " + scene + ", if later";
@@ -192,6 +207,16 @@ int32_t prepare_capture(const Options& options, Capture& c) {
   settings.keys = options.presses;
   settings.stop_signal = &g_stop_signal;
   const bool ends_by_itself = settings.end_frame < 0 && settings.length < 0;
+  c.ends_by_itself = ends_by_itself;
+  for (const ScheduledKey& key : settings.keys) c.seek_limit = std::min(c.seek_limit, key.frame);
+  for (const int64_t end : {settings.end_frame, settings.last_frame}) {
+    if (end >= 0) c.seek_limit = std::min(c.seek_limit, end);
+  }
+  if (!settings.ranges.empty()) {
+    int64_t last = 0;
+    for (const FrameRange& range : settings.ranges) last = std::max(last, range.last);
+    c.seek_limit = std::min(c.seek_limit, last);
+  }
   if (ends_by_itself) {
     // No end given: the show ends as a viewer would end it, with Escape once
     // the credits have gone round once.
@@ -231,11 +256,25 @@ int32_t prepare_capture(const Options& options, Capture& c) {
 
 // Runs the show until the capture or the show ends, or a signal stops it,
 // and completes the output when anything was written.
-CaptureRun make_capture(Capture& c) {
+CaptureRun make_capture(const Options& options, Capture& c) {
   CaptureRun run;
   try {
     try {
-      run.status = run_show(*c.show, *c.scenes);
+      ShowEngine engine(*c.show, *c.scenes);
+      if (options.start) {
+        // Unseen up to the point, but never past a key given for an earlier
+        // frame, the capture's own end, nor the Escape a capture without an
+        // end presses.
+        const Finale& finale = c.scenes->finale;
+        const int64_t limit = c.seek_limit;
+        const bool ends_itself = c.ends_by_itself;
+        seek_to_start(engine, *c.clock, *options.start, [&] {
+          return engine.passes() >= limit || (ends_itself && finale.rounds() > 0);
+        });
+      }
+      // One pass, then its frame written.
+      while (engine.step()) c.show->present();
+      run.status = engine.status();
       run.last = c.display->frames() - 1;
     } catch (const CaptureComplete&) {
       shut_down(*c.show);
@@ -299,7 +338,7 @@ int32_t report_capture(const Options& options, Capture& c, const CaptureRun& run
 int32_t play_capture(const Options& options) {
   Capture capture;
   if (const int32_t status = prepare_capture(options, capture); status >= 0) return status;
-  const CaptureRun run = make_capture(capture);
+  const CaptureRun run = make_capture(options, capture);
   return report_capture(options, capture, run);
 }
 
@@ -359,23 +398,35 @@ int32_t play_window(const Options& options) {
       }
       if (device != nullptr) device->set_paused(paused);
     });
-    // Before a start point the show runs unseen at the pace of --fps (of 60
-    // when unpaced), as a capture would.
+    // Before a start point the show runs unseen on the capture clock at
+    // --fps (60 when unpaced), as a capture would.
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
     start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
     SdlDialogs dialogs(&g_stop_signal);
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
-    if (options.start && options.start->scene >= 0) {
-      start.go_live_at_scene(*show, options.start->scene);
-    } else if (options.start) {
-      start.go_live_at_seconds(options.start->seconds);
-    }
     auto scenes = std::make_unique<Scenes>();
-    status = run_show(*show, *scenes);
-    // A window that cannot open at the start point ends the show as one that
-    // cannot open at all.
-    if (start.open_failed()) status = kExitFailure;
+    ShowEngine engine(*show, *scenes);
+    bool go_on = true;
+    if (options.start) {
+      start.skip();
+      // A signal does not wait for the point.
+      go_on = seek_to_start(engine, start.skip_clock(), *options.start, [&start] {
+                start.unseen_pass();
+                return false;
+              }) &&
+              start.go_live();
+    }
+    if (go_on || engine.ended()) {
+      // The display paces the passes: each present waits until the next is due.
+      while (engine.step()) show->present();
+      status = engine.status();
+    } else {
+      // A window that cannot open at the start point ends the show as one
+      // that cannot open at all.
+      shut_down(*show);
+      status = kExitFailure;
+    }
     if (status != kExitSuccess && !display.failure().empty()) {
       say("cannot open the display (" + display.failure() + ")");
     }

@@ -21,6 +21,8 @@ class CaptureClock final : public Clock {
     return static_cast<double>(presents_) / static_cast<double>(fps_);
   }
   void count_present() { ++presents_; }
+  // After a seek: the presents the show has made by now.
+  void set_presents(int64_t presents) { presents_ = presents; }
   int64_t presents() const { return presents_; }
   int32_t fps() const { return fps_; }
 

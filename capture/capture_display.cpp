@@ -554,8 +554,15 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   // begins; rendered for every frame so that the music keeps its place.
   sound_.clear();
   if (settings_.sound != nullptr) {
+    if (n != next_frame_) {
+      // The show was put here by a seek: the sound of the frames it passed
+      // unseen is rendered as well, and left out.
+      settings_.sound->render_until(frame_start_sample(n, clock_.fps()), sound_);
+      sound_.clear();
+    }
     settings_.sound->render_until(frame_start_sample(n + 1, clock_.fps()), sound_);
   }
+  next_frame_ = n + 1;
   if (!at_start_) {
     at_start_ = reached_();
     // From a start point a length counts from there.

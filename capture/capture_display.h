@@ -161,6 +161,7 @@ class CaptureDisplay final : public OfflineDisplay {
   CaptureSettings settings_;
   std::unique_ptr<CaptureOutput> output_;
   std::vector<int16_t> sound_;
+  int64_t next_frame_ = 0;  // the frame that follows the last one handed over
   int64_t written_ = 0;
   int64_t first_written_ = -1;
   int64_t last_written_ = -1;
