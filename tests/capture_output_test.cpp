@@ -84,7 +84,13 @@ TEST(CaptureOutput, AFolderThatCannotBeWrittenFailsTheNextFrame) {
   display.open("Vesk", 640, 480);
   display.present(picture.data());
   // The folder goes away under the capture: a later frame or the end says so.
-  std::filesystem::remove_all(settings.path);
+  // A frame still being written beside the show may land in it while it is
+  // removed, so the removal is repeated until the folder is gone.
+  std::error_code error;
+  for (int tries = 0; tries < 10000 && std::filesystem::exists(settings.path); ++tries) {
+    std::filesystem::remove_all(settings.path, error);
+  }
+  ASSERT_FALSE(std::filesystem::exists(settings.path)) << error.message();
   EXPECT_THROW(
       {
         for (int i = 0; i < 50; ++i) display.present(picture.data());
