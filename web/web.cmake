@@ -44,10 +44,16 @@ target_link_options(vesk PRIVATE
   --js-library ${VESK_PAGE_LIBRARY})
 
 # The page around the program, and the logo it shows before the show starts.
-foreach(file index.html page.js page.css)
+foreach(file index.html page.js controls.js page.css)
   configure_file(web/${file} ${VESK_SITE}/${file} COPYONLY)
 endforeach()
 configure_file(assets/logo.bmp ${VESK_SITE}/logo.bmp COPYONLY)
+# What a link to the page shows: the show's icon, and a frame of the show
+# (the tunnel, as the README opens with) for previews.
+foreach(size 16 32 256)
+  configure_file(assets/icons/vesk-${size}.png ${VESK_SITE}/icon-${size}.png COPYONLY)
+endforeach()
+configure_file(docs/tunnel.png ${VESK_SITE}/preview.png COPYONLY)
 # The licence and the notices travel with the page, as .txt so that any web
 # host serves them as text.
 configure_file(LICENSE ${VESK_SITE}/LICENSE.txt COPYONLY)
