@@ -63,7 +63,7 @@ const controls = (() => {
 
   function readState() {
     state = JSON.parse(api.state());
-    if (pending && state.frame !== pending.from) pending = null;
+    if (pending && (state.frame !== pending.from || state.frame === pending.frame)) pending = null;
     if (typeof page === 'object') page.status.player = state;
     return state;
   }
@@ -428,7 +428,9 @@ const controls = (() => {
   document.addEventListener('pointermove', (event) => {
     if (active && event.pointerType === 'mouse') showBar();
   });
+  let lastPointer = 'mouse';
   stage.addEventListener('pointerdown', (event) => {
+    lastPointer = event.pointerType;
     if (!active || bar.contains(event.target)) return;
     if (event.pointerType === 'mouse' || !body.classList.contains('controls-shown')) showBar();
     else hideBar();
@@ -440,8 +442,10 @@ const controls = (() => {
   bar.addEventListener('pointerleave', (event) => {
     if (active && event.pointerType === 'mouse') showBar();
   });
+  // A double-click, not two taps: a tap that starts the show and one that
+  // shows the bar come quickly one after the other.
   stage.addEventListener('dblclick', (event) => {
-    if (!active || bar.contains(event.target)) return;
+    if (!active || lastPointer !== 'mouse' || bar.contains(event.target)) return;
     toggleFullScreen();
   });
   const onFullScreenChange = () => {
