@@ -222,6 +222,8 @@ const controls = (() => {
     f: toggleFullScreen,
   };
 
+  const toggles = new Set([' ', 'p', 'm', 'f']);
+
   // A key pressed while the show plays: true when it was the player's, which
   // then never reaches the show.
   function takeKey(event) {
@@ -245,6 +247,8 @@ const controls = (() => {
     const action = keyActions[key];
     if (!action) return false;
     event.preventDefault();
+    // A held key repeats its seeks and steps, but switches nothing back and forth.
+    if (event.repeat && toggles.has(key)) return true;
     if (readState()) action(event);
     return true;
   }

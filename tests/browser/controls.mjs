@@ -138,6 +138,17 @@ async function testPauseKeys(t, page) {
       else t.fail(`${label} resumed, pause mark ${mark}`);
     }
   }
+  // Held down, Space repeats; the show switches once, and stays switched.
+  await page.keyboard.down(' ');
+  await page.keyboard.down(' ');
+  await page.keyboard.up(' ');
+  const from = (await player(page)).frame;
+  if (await waitForState(t, page, 'a held Space did not resume the show once',
+                         (state, f) => !state.paused && state.frame > f + 30, from)) {
+    t.ok('a held Space resumes the show once');
+  }
+  await page.keyboard.press(' ');
+  await waitForState(t, page, 'Space did not pause again', (state) => state.paused);
 }
 
 // The bar by pointer: every control does what it shows.
