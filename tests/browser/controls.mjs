@@ -72,6 +72,7 @@ async function testKeys(t, page) {
     const name = `${c.keys.join('+')} at frame ${c.from}`;
     if (!await seekDirectly(t, page, c.from)) continue;
     const taken = await keysTaken(page);
+    await page.evaluate((to) => { window.seekTarget = to; }, c.to);
     for (const key of c.keys) await page.keyboard.down(key);
     for (const key of [...c.keys].reverse()) await page.keyboard.up(key);
     if (!await waitForState(t, page, `${name}: the show never reached frame ${c.to}`,
@@ -90,6 +91,12 @@ async function testKeys(t, page) {
     } else {
       t.ok(`${name} goes to frame ${c.to}, paused, saying "${after.message.replace(/\n+/g, ' | ')}"`);
     }
+  }
+  const times = await page.evaluate(() => { delete window.seekTarget; return window.seekTimes; });
+  if (times.length) {
+    const sorted = [...times].sort((a, b) => a - b);
+    console.log(`seek latency, key to picture, paused: median ${sorted[sorted.length >> 1].toFixed(0)} ms, ` +
+                `worst ${sorted[sorted.length - 1].toFixed(0)} ms over ${times.length} seeks`);
   }
 }
 
@@ -292,9 +299,28 @@ async function testEscapeInFullScreen(t, page) {
   }
 }
 
+// Seek latency as a person meets it: from the key's arrival in the page to
+// the first picture of the frame sought put on the canvas.
+function watchSeeks() {
+  window.seekTimes = [];
+  let watch = null;
+  document.addEventListener('keydown', () => { watch = { at: performance.now() }; }, true);
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    const result = put.apply(this, args);
+    if (watch && window.seekTarget !== undefined &&
+        JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).frame === window.seekTarget) {
+      window.seekTimes.push(performance.now() - watch.at);
+      watch = null;
+    }
+    return result;
+  };
+}
+
 export async function testControls(t, browser, base) {
   const problems = [];
   const page = await t.newPage(browser, problems);
+  await page.evaluateOnNewDocument(watchSeeks);
   if (!await startLive(t, page, base, () => page.mouse.click(480, 360))) return;
 
   // The bar shows on a move and hides again while the show plays untouched.
