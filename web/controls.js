@@ -93,16 +93,21 @@ const controls = (() => {
   const timeOf = (frame) => `${clock(frame)} / ${clock(length())}`;
 
   // --- actions ---------------------------------------------------------------------------
+  // The first frame there is to see is the loading screen's first.
   function seekTo(frame, what) {
-    frame = Math.max(0, Math.round(frame));
+    frame = Math.max(scenes[0].frame, Math.round(frame));
     pending = { frame, from: state.frame };
     api.seek(frame);
     message(what, frame);
   }
 
+  // Forward stops at the end of the bar, unless the show is past it already.
   function seekBy(seconds) {
     const sign = seconds < 0 ? '\u2212' : '+';
-    seekTo(currentFrame() + seconds * fps(), `${sign}${Math.abs(seconds)} s`);
+    const now = currentFrame();
+    let frame = now + seconds * fps();
+    if (seconds > 0) frame = Math.min(frame, Math.max(now, state.length));
+    seekTo(frame, `${sign}${Math.abs(seconds)} s`);
   }
 
   // A single frame, as a still: the show pauses first.
@@ -212,7 +217,7 @@ const controls = (() => {
     '.': () => step(1),
     PageUp: previousScene,
     PageDown: nextScene,
-    Home: () => seekTo(0, 'Start'),
+    Home: () => seekTo(scenes[0].frame, 'Start'),
     End: () => seekTo(scenes[scenes.length - 1].frame, title(scenes[scenes.length - 1].name)),
     ArrowUp: () => setVolume(volume + volumeStep),
     ArrowDown: () => setVolume(volume - volumeStep),

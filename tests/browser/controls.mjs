@@ -52,6 +52,8 @@ async function testKeys(t, page) {
   const scenes = await scenesOf(page);
   const at = (name) => scenes.find((s) => s.name === name).frame;
   const finale = scenes[scenes.length - 1];
+  const first = scenes[0].frame;
+  const { length } = await player(page);
   const cases = [
     { keys: ['ArrowRight'], from: 3000, to: 3300, says: /\+5 s/ },
     { keys: ['ArrowLeft'], from: 3000, to: 2700, says: /\u22125 s/ },
@@ -59,14 +61,15 @@ async function testKeys(t, page) {
     { keys: ['Shift', 'ArrowLeft'], from: 3000, to: 2940, says: /\u22121 s/ },
     { keys: ['.'], from: 3000, to: 3001, says: /frame forward/i },
     { keys: [','], from: 3000, to: 2999, says: /frame back/i },
-    { keys: ['ArrowLeft'], from: 100, to: 0, says: /\u22125 s/ },
-    { keys: ['Home'], from: 3000, to: 0, says: /start/i },
+    { keys: ['ArrowLeft'], from: first + 100, to: first, says: /\u22125 s/ },
+    { keys: ['ArrowRight'], from: length - 100, to: length, says: /\+5 s/ },
+    { keys: ['Home'], from: 3000, to: first, says: /start/i },
     { keys: ['End'], from: 3000, to: finale.frame, says: /finale/i },
     { keys: ['PageDown'], from: at('bump') + 300, to: at('rings'), says: /rings/i },
-    { keys: ['PageDown'], from: 0, to: at('title'), says: /title/i },
+    { keys: ['PageDown'], from: first, to: at('title'), says: /title/i },
     { keys: ['PageUp'], from: at('rings') + 300, to: at('rings'), says: /rings/i },
     { keys: ['PageUp'], from: at('rings') + 60, to: at('bump'), says: /bump/i },
-    { keys: ['PageUp'], from: at('title') + 30, to: 0, says: /loading/i },
+    { keys: ['PageUp'], from: at('title') + 30, to: first, says: /loading/i },
   ];
   for (const c of cases) {
     const name = `${c.keys.join('+')} at frame ${c.from}`;
