@@ -27,13 +27,18 @@ const controls = (() => {
   const osdTime = document.getElementById('osd-time');
 
   const hideAfterMs = 2500;     // the bar, untouched while the show plays
+  const nominalSeconds = 108;   // the bar's length until the page knows the show's
   const messageMs = 1500;       // the message after an action
   const previousSceneMs = 2000; // PageUp this early in a scene goes to the one before
   const volumeStep = 0.1;
 
   let api = null;               // the program's player calls, once it has them
   let active = false;           // the show is playing and the bar drives it
-  let scenes = [];              // [{name, frame}] in the order they play
+  let scenes = [];              // [{name, frame}] in the order they play; -1 for a
+                                // start the page has not computed yet
+  let scenesKnown = false;
+  let wanted = -1;              // a scene asked for before its start was known
+  let ticks = 0;
   let state = null;             // the latest vesk_player_state()
   let pending = null;           // a seek asked for and not yet seen: {frame, from}
   let volume = 1;
@@ -56,9 +61,24 @@ const controls = (() => {
       state: Module.cwrap('vesk_player_state', 'string', []),
       scenes: Module.cwrap('vesk_scenes', 'string', []),
     };
-    scenes = JSON.parse(api.scenes()).sort((a, b) => a.frame - b.frame);
-    buildSceneMarks();
+    refreshScenes();
     return true;
+  }
+
+  // The page finds where each scene starts as it computes the show ahead.
+  function refreshScenes() {
+    const text = api.scenes();
+    if (text !== refreshScenes.last) {
+      refreshScenes.last = text;
+      scenes = JSON.parse(text);
+      scenesKnown = scenes.every((scene) => scene.frame >= 0);
+      buildSceneMarks();
+    }
+    if (wanted >= 0 && scenes[wanted].frame >= 0) {
+      const index = wanted;
+      wanted = -1;
+      seekTo(scenes[index].frame, title(scenes[index].name));
+    }
   }
 
   function readState() {
@@ -72,12 +92,22 @@ const controls = (() => {
   // presses add up.
   const currentFrame = () => (pending ? pending.frame : state.frame);
   const fps = () => state.fps || 60;
-  const length = () => Math.max(1, state.length);
+  // Until the page has computed the show up to the credits' first round, the
+  // bar spans the show before them.
+  const length = () => Math.max(1, state.length > 0 ? state.length : Math.max(state.frame, nominalSeconds * fps()));
 
   function sceneAt(frame) {
     let index = 0;
-    for (let i = 0; i < scenes.length; i++) if (scenes[i].frame <= frame) index = i;
+    for (let i = 0; i < scenes.length; i++) if (scenes[i].frame >= 0 && scenes[i].frame <= frame) index = i;
     return index;
+  }
+
+  // The scene on screen, or about to be once a seek lands; the show itself
+  // knows it when the page has not yet found where a scene starts.
+  function currentScene() {
+    const index = sceneAt(currentFrame());
+    if (pending || state.seeking) return index;
+    return Math.max(index, scenes.findIndex((scene) => scene.name === state.scene));
   }
 
   const title = (name) => name.charAt(0).toUpperCase() + name.slice(1);
@@ -96,6 +126,7 @@ const controls = (() => {
   // The first frame there is to see is the loading screen's first.
   function seekTo(frame, what) {
     frame = Math.max(scenes[0].frame, Math.round(frame));
+    wanted = -1;
     pending = { frame, from: state.frame };
     api.seek(frame);
     message(what, frame);
@@ -116,20 +147,31 @@ const controls = (() => {
     seekTo(currentFrame() + frames, frames < 0 ? 'Frame back' : 'Frame forward');
   }
 
+  // A scene whose start is not known yet is gone to once it is.
+  function seekToScene(index) {
+    if (scenes[index].frame >= 0) {
+      seekTo(scenes[index].frame, title(scenes[index].name));
+      return;
+    }
+    wanted = index;
+    message(`Finding the ${scenes[index].name}\u2026`);
+  }
+
   function nextScene() {
-    const index = sceneAt(currentFrame());
+    const index = currentScene();
     if (index + 1 >= scenes.length) {
       message(`${title(scenes[index].name)} is the last scene`);
       return;
     }
-    seekTo(scenes[index + 1].frame, title(scenes[index + 1].name));
+    seekToScene(index + 1);
   }
 
   function previousScene() {
     const frame = currentFrame();
-    let index = sceneAt(frame);
-    if (index > 0 && frame - scenes[index].frame < previousSceneMs * fps() / 1000) index--;
-    seekTo(scenes[index].frame, title(scenes[index].name));
+    let index = currentScene();
+    const start = scenes[index].frame;
+    if (index > 0 && start >= 0 && frame - start < previousSceneMs * fps() / 1000) index--;
+    seekToScene(index);
   }
 
   function setPaused(paused, tell = true) {
@@ -218,7 +260,7 @@ const controls = (() => {
     PageUp: previousScene,
     PageDown: nextScene,
     Home: () => seekTo(scenes[0].frame, 'Start'),
-    End: () => seekTo(scenes[scenes.length - 1].frame, title(scenes[scenes.length - 1].name)),
+    End: () => seekToScene(scenes.length - 1),
     ArrowUp: () => setVolume(volume + volumeStep),
     ArrowDown: () => setVolume(volume - volumeStep),
     '+': () => setVolume(volume + volumeStep),
@@ -261,27 +303,31 @@ const controls = (() => {
   // --- what shows ---------------------------------------------------------------------
   function message(action, frame = currentFrame()) {
     osdAction.textContent = action;
-    osdTime.textContent = `${timeOf(frame)} \u00b7 ${title(scenes[sceneAt(frame)].name)}`;
+    const scene = frame === currentFrame() ? currentScene() : sceneAt(frame);
+    osdTime.textContent = `${timeOf(frame)} \u00b7 ${title(scenes[scene].name)}`;
     osd.classList.add('shown');
     clearTimeout(messageTimer);
     messageTimer = setTimeout(() => osd.classList.remove('shown'), messageMs);
   }
 
   function buildSceneMarks() {
+    shown.scene = '';
+    shown.done = -1;
     seekMarks.replaceChildren();
     sceneList.replaceChildren();
     for (const scene of scenes) {
       const option = document.createElement('option');
-      option.value = String(scene.frame);
+      option.value = scene.name;
       option.textContent = title(scene.name);
       sceneList.append(option);
-      if (scene.frame === 0) continue;
+      if (scene.frame <= 0) continue;
       const mark = document.createElement('span');
       mark.className = 'mark';
       mark.dataset.frame = String(scene.frame);
       mark.title = title(scene.name);
       seekMarks.append(mark);
     }
+    if (state) placeMarks();
   }
 
   function placeMarks() {
@@ -314,7 +360,7 @@ const controls = (() => {
       if (state.paused) showBar();
       else if (body.classList.contains('controls-shown')) showBar();
     }
-    const scene = String(scenes[sceneAt(frame)].frame);
+    const scene = scenes[currentScene()].name;
     if (scene !== shown.scene && document.activeElement !== sceneList) {
       sceneList.value = scene;
       shown.scene = scene;
@@ -332,8 +378,9 @@ const controls = (() => {
   function tick() {
     if (!active) return;
     readState();
-    if (state.frame !== undefined && seek.getAttribute('aria-valuemax') !== String(state.length)) {
-      seek.setAttribute('aria-valuemax', String(state.length));
+    if (!scenesKnown && ticks++ % 15 === 0) refreshScenes();
+    if (seek.getAttribute('aria-valuemax') !== String(length())) {
+      seek.setAttribute('aria-valuemax', String(length()));
       placeMarks();
     }
     render();
@@ -428,7 +475,7 @@ const controls = (() => {
     if (!active || !readState()) return;
     const index = sceneList.selectedIndex;
     sceneList.blur();
-    seekTo(scenes[index].frame, title(scenes[index].name));
+    seekToScene(index);
     showBar();
   });
   linkBox.addEventListener('keydown', (event) => event.stopPropagation());

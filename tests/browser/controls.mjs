@@ -32,9 +32,17 @@ async function startLive(t, page, url, start) {
 // Puts the paused show at `frame` through the program's own call.
 async function seekDirectly(t, page, frame) {
   await page.evaluate((f) => Module.ccall('vesk_seek', null, ['number'], [f]), frame);
-  return t.waitFor(page, `the show never reached frame ${frame}`, (f) =>
-    JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).frame === f, 30000, frame);
+  return t.waitFor(page, `the show never reached frame ${frame}`, (f) => {
+    const state = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
+    return state.frame === f && !state.seeking;
+  }, 30000, frame);
 }
+
+// The page computes the show ahead in its idle time: the scenes' starts and
+// the length are known once it is through.
+const waitForFill = (t, page) => t.waitFor(page, 'the page never found the length of the show', () =>
+  JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).length > 0 &&
+  JSON.parse(Module.ccall('vesk_scenes', 'string', [], [])).every((scene) => scene.frame >= 0), 900000);
 
 const waitForState = (t, page, what, test, arg) => t.waitFor(page, what, (source, a) => {
   // eslint-disable-next-line no-new-func
@@ -52,7 +60,10 @@ async function testKeys(t, page) {
   const scenes = await scenesOf(page);
   const at = (name) => scenes.find((s) => s.name === name).frame;
   const finale = scenes[scenes.length - 1];
-  const first = scenes[0].frame;
+  // Seeks go no further back than the first frame the page keeps.
+  await page.evaluate(() => Module.ccall('vesk_seek', null, ['number'], [0]));
+  await waitForState(t, page, 'a seek to 0 never landed', (state) => !state.seeking);
+  const first = (await player(page)).frame;
   const { length } = await player(page);
   const cases = [
     { keys: ['ArrowRight'], from: 3000, to: 3300, says: /\+5 s/ },
@@ -74,7 +85,8 @@ async function testKeys(t, page) {
   for (const c of cases) {
     const name = `${c.keys.join('+')} at frame ${c.from}`;
     if (!await seekDirectly(t, page, c.from)) continue;
-    const taken = await keysTaken(page);
+    // Shift reaches the show as every modifier does, and is nothing to it.
+    const taken = await keysTaken(page) + c.keys.filter((key) => key === 'Shift').length;
     await page.evaluate((to) => { window.seekTarget = to; }, c.to);
     for (const key of c.keys) await page.keyboard.down(key);
     for (const key of [...c.keys].reverse()) await page.keyboard.up(key);
@@ -203,7 +215,7 @@ async function testPointer(t, page, browser, base) {
 
   // The scene list.
   const waves = scenes.find((s) => s.name === 'waves');
-  await page.select('#scene', String(waves.frame));
+  await page.select('#scene', 'waves');
   if (await waitForState(t, page, 'choosing the waves in the scene list did not go there',
                          (s, f) => s.frame === f, waves.frame)) {
     t.ok('the scene list goes to the start of the waves');
@@ -326,6 +338,21 @@ export async function testControls(t, browser, base) {
   await page.evaluateOnNewDocument(watchSeeks);
   if (!await startLive(t, page, base, () => page.mouse.click(480, 360))) return;
 
+  // End at once: the finale's start is found first (the page computes the
+  // show ahead), then gone to.
+  const unknown = (await scenesOf(page)).at(-1).frame < 0;
+  const asked = Date.now();
+  await page.keyboard.press('End');
+  if (await t.waitFor(page, 'End never went to the finale', () => {
+    const state = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
+    const finale = JSON.parse(Module.ccall('vesk_scenes', 'string', [], [])).at(-1).frame;
+    return finale >= 0 && !state.seeking && state.frame >= finale && state.scene === 'finale';
+  }, 600000)) {
+    t.ok(`End goes to the finale${unknown ? `, found ${((Date.now() - asked) / 1000).toFixed(1)} s later` : ''}`);
+  }
+  await page.keyboard.press('Home');
+  if (!await waitForFill(t, page)) return;
+
   // The bar shows on a move and hides again while the show plays untouched.
   await page.mouse.move(400, 600);
   await page.mouse.move(420, 650);
@@ -401,6 +428,7 @@ export async function testTouch(t, browser, base) {
   };
   await tapOn('#play-pause');
   if (await waitForState(t, page, 'a tap on pause did not pause', (s) => s.paused)) t.ok('a tap on the pause button pauses');
+  if (!await waitForFill(t, page)) return;
   const length = (await player(page)).length;
   await tapOn('#seek', 0.75);
   if (await waitForState(t, page, 'a tap on the seek bar did not seek',
