@@ -336,7 +336,7 @@ const controls = (() => {
     }
   }
 
-  // Writes only what changed, once per animation frame.
+  // Writes only what changed.
   function render() {
     if (!state) return;
     const frame = currentFrame();
@@ -375,16 +375,21 @@ const controls = (() => {
     }
   }
 
+  // Ten times a second is smooth enough for a bar that moves two pixels a
+  // second, and a timer goes on where a page that was frozen (a background
+  // tab) may get no animation frames for a while.
+  const tickMs = 100;
+  let ticker = 0;
+
   function tick() {
     if (!active) return;
     readState();
-    if (!scenesKnown && ticks++ % 15 === 0) refreshScenes();
+    if (!scenesKnown && ticks++ % 5 === 0) refreshScenes();
     if (seek.getAttribute('aria-valuemax') !== String(length())) {
       seek.setAttribute('aria-valuemax', String(length()));
       placeMarks();
     }
     render();
-    requestAnimationFrame(tick);
   }
 
   // --- the bar: shown on a move or a tap, hidden while the show plays untouched -------
@@ -525,10 +530,12 @@ const controls = (() => {
       api.setMuted(muted ? 1 : 0);
       Object.assign(shown, { time: '', done: -1, paused: null, scene: '', volume: -1, muted: null });
       seek.removeAttribute('aria-valuemax');
-      requestAnimationFrame(tick);
+      tick();
+      ticker = setInterval(tick, tickMs);
     } else if (!playing && active) {
       active = false;
       state = null;
+      clearInterval(ticker);
       clearTimeout(hideTimer);
       body.classList.remove('controls-shown', 'paused', 'link-offered');
       osd.classList.remove('shown');

@@ -300,6 +300,13 @@ async function testLive(browser, base) {
     if (Math.abs(lag) < 0.5) ok(`after 5 s frozen, the music is ${lag.toFixed(3)} s from the picture`);
     else fail(`after 5 s frozen, the music is ${lag.toFixed(3)} s behind the picture`);
   }
+  // The control bar follows the show again too.
+  if (await waitFor(page, 'after the page was frozen, the control bar stood still', () => {
+    const state = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
+    return window.vesk.player && Math.abs(window.vesk.player.frame - state.frame) <= 60;
+  }, 10000)) {
+    ok('after 5 s frozen, the control bar follows the show');
+  }
 
   // The show before the finale runs unseen first.
   const deadline = Date.now() + 300000;
@@ -319,7 +326,7 @@ async function testLive(browser, base) {
 
   const taken = await page.evaluate(() => window.vesk.keysTaken);
   await page.keyboard.press('Tab');
-  await sleep(500);
+  await waitFor(page, 'the show never took Tab', (n) => window.vesk.keysTaken > n, 5000, taken);
   const tab = await page.evaluate(() => ({ taken: window.vesk.keysTaken, last: window.vesk.lastKey,
                                            focus: document.activeElement.tagName }));
   if (tab.taken === taken + 1 && tab.last === 'Tab' && tab.focus === 'BODY') {

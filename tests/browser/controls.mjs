@@ -222,11 +222,12 @@ async function testPointer(t, page, browser, base) {
   }
 
   // The time, as the show's clock says it.
-  const time = await page.$eval('#time', (e) => e.textContent);
   const clock = (frame) => `${Math.floor(frame / 3600)}:${String(Math.floor(frame / 60) % 60).padStart(2, '0')}`;
   const want = `${clock(waves.frame)} / ${clock(state.length)}`;
-  if (time === want) t.ok(`the time reads "${time}"`);
-  else t.fail(`the time reads "${time}", not "${want}"`);
+  if (await t.waitFor(page, `the time never read "${want}"`,
+                      (w) => document.getElementById('time').textContent === w, 5000, want)) {
+    t.ok(`the time reads "${want}"`);
+  }
 
   // Volume: the slider's middle is half volume; the mute button mutes and unmutes.
   const volume = await box('#volume');
