@@ -2,6 +2,8 @@
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
 //  - ?passes hashes every frame up to the finale, the music's first minute
 //    and the music's tape at a few points, as vesk-pass-record does;
+//  - the player's calls on a live show: a seek while paused shows the native
+//    capture's frame there and stays paused, and the show goes on after;
 //  - the About link shows the show's licence and libopenmpt's notice, as the
 //    site's LICENSE.txt and THIRD_PARTY.txt hold them, and closes again with
 //    Escape without starting the show;
@@ -199,6 +201,50 @@ async function testWholeShow(browser, base) {
   await page.close();
 }
 
+// The player's calls on a live show: each seek, made while paused, back and
+// forth, leaves on the canvas the native capture's frame, and stays paused.
+async function testSeeks(browser, base) {
+  if (options.references.length === 0) return;
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(base);
+  if (!await waitFor(page, 'the start screen never offered to start',
+                     () => window.vesk.state === 'ready', 60000)) return;
+  await page.mouse.click(480, 360);
+  const state = () => page.evaluate(() => JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])));
+  if (!await waitFor(page, 'the show never played with its length known',
+                     () => window.vesk.state === 'playing' && window.vesk.frames > 0 &&
+                           JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).length > 0,
+                     300000)) return;
+  await page.evaluate(() => Module.ccall('vesk_set_paused', null, ['number'], [1]));
+  // Later, earlier, then between the two.
+  const order = [...options.references].sort((a, b) => b.frame - a.frame);
+  order.push(order.shift());
+  for (const { frame, file } of order) {
+    const shown = await page.evaluate(() => window.vesk.frames);
+    const started = Date.now();
+    await page.evaluate((f) => Module.ccall('vesk_seek', null, ['number'], [f]), frame);
+    if (!await waitFor(page, `the seek to frame ${frame} never showed a picture`, (f, n) => {
+      const s = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
+      return !s.seeking && s.frame === f && window.vesk.frames > n;
+    }, 60000, frame, shown)) continue;
+    const took = Date.now() - started;
+    const difference = compareFrame(frame, await canvasPixels(page), readPpm(file));
+    if (difference) fail(`after a seek: ${difference}`);
+    else ok(`a seek to frame ${frame} shows the native capture's frame (${took} ms)`);
+    const after = await state();
+    if (!after.paused) fail(`the seek to frame ${frame} did not stay paused: ${JSON.stringify(after)}`);
+  }
+  const stillAt = await page.evaluate(() => window.vesk.frames);
+  await page.evaluate(() => Module.ccall('vesk_set_paused', null, ['number'], [0]));
+  if (await waitFor(page, 'the show did not go on after the pause',
+                    (n) => window.vesk.frames > n + 30, 30000, stillAt)) {
+    ok('the show goes on after the pause');
+  }
+  for (const problem of problems) fail(`seeks: ${problem}`);
+  await page.close();
+}
+
 async function testAbout(browser, base) {
   const problems = [];
   const page = await newPage(browser, problems);
@@ -377,6 +423,7 @@ try {
   await testRefusals(browser, base, `http://127.0.0.1:${bareServer.address().port}/`);
   await testFrames(browser, base);
   if (options.record) await testWholeShow(browser, base);
+  await testSeeks(browser, base);
   await testAbout(browser, base);
   await testLive(browser, base);
 } catch (error) {
