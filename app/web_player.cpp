@@ -148,7 +148,7 @@ void PagePlayer::land() {
     music_.stop();
   }
   clock_from_ = seek_clock_.seconds();
-  live_origin_ = live_clock_.seconds();
+  landed_ = true;
   due_ = -1.0;
 }
 
@@ -157,6 +157,11 @@ bool PagePlayer::pass(double now) {
     due_ = now + kPeriod;
   } else {
     due_ += kPeriod;
+  }
+  // The first pass after a seek reads the very time of its frame.
+  if (landed_) {
+    live_origin_ = live_clock_.seconds();
+    landed_ = false;
   }
   if (!engine_.step()) return false;
   show_->present();

@@ -120,6 +120,7 @@ class PagePlayer {
   int64_t seek_target_ = -1;    // the frame a pending seek puts on the canvas
   int32_t seek_row_ = -1;       // or the loop whose first pass it shows
   int64_t shown_frame_ = 0;     // the frame of the clock on the canvas
+  bool landed_ = false;         // a seek has landed, its pass not yet made
   bool paused_ = false;
   double due_ = -1.0;           // when the next pass is due; < 0 at once
   double volume_ = 1.0;

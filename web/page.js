@@ -60,6 +60,7 @@ const page = (() => {
     }
     context.putImageData(image, 0, 0);
     status.frames++;
+    if (body.dataset.state !== status.state) body.dataset.state = status.state;
   }
 
   // --- keys ----------------------------------------------------------------------
@@ -219,6 +220,12 @@ const page = (() => {
     setState('playing');
     const start = startPoint();
     const exitStatus = Module.ccall('vesk_play_live', 'number', ['string'], [start]);
+    if (exitStatus === 0 && start) {
+      // Until the first picture the page says what it is doing: the show up to
+      // the point is computed first, which can take a few seconds.
+      startText.textContent = 'Finding the moment to start at…';
+      body.dataset.state = 'loading';
+    }
     if (exitStatus === 2) {
       status.exitStatus = exitStatus;
       fail('The show cannot start at "' + start.slice(0, 40) +

@@ -4,6 +4,8 @@
 //    and the music's tape at a few points, as vesk-pass-record does;
 //  - the player's calls on a live show: a seek while paused shows the native
 //    capture's frame there and stays paused, and the show goes on after;
+//  - ?t=40 says in words that it is finding the moment, then shows the
+//    native capture's frame at 40 s;
 //  - the About link shows the show's licence and libopenmpt's notice, as the
 //    site's LICENSE.txt and THIRD_PARTY.txt hold them, and closes again with
 //    Escape without starting the show;
@@ -245,6 +247,40 @@ async function testSeeks(browser, base) {
   await page.close();
 }
 
+// ?t=SECONDS starts the show there: the page says so in words until the first
+// picture, which is the native capture's frame at that moment.
+async function testStartAtSeconds(browser, base) {
+  const reference = options.references.find((r) => r.frame === 2400);
+  if (!reference) return;
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(`${base}?t=40`);
+  if (!await waitFor(page, '?t=40: the start screen never offered to start',
+                     () => window.vesk.state === 'ready', 60000)) return;
+  await page.mouse.click(480, 360);
+  // Paused at once, so that the first picture stays on the canvas.
+  const said = await page.evaluate(() => {
+    Module.ccall('vesk_set_paused', null, ['number'], [1]);
+    const start = document.getElementById('start');
+    return { frames: window.vesk.frames, text: document.getElementById('start-text').textContent,
+             visible: getComputedStyle(start).display !== 'none' };
+  });
+  if (said.frames === 0 && said.visible && /finding the moment/i.test(said.text)) {
+    ok(`?t=40 says "${said.text}" until its first picture`);
+  } else {
+    fail(`?t=40 before its first picture: ${JSON.stringify(said)}`);
+  }
+  if (await waitFor(page, '?t=40 never showed a picture', () => window.vesk.frames > 0, 300000)) {
+    const state = await page.evaluate(() => JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])));
+    const difference = compareFrame(2400, await canvasPixels(page), readPpm(reference.file));
+    if (state.frame !== 2400) fail(`?t=40 shows frame ${state.frame}`);
+    else if (difference) fail(`?t=40: ${difference}`);
+    else ok('?t=40 shows the native capture\'s frame at 40 s');
+  }
+  for (const problem of problems) fail(`?t=40: ${problem}`);
+  await page.close();
+}
+
 async function testAbout(browser, base) {
   const problems = [];
   const page = await newPage(browser, problems);
@@ -424,6 +460,7 @@ try {
   await testFrames(browser, base);
   if (options.record) await testWholeShow(browser, base);
   await testSeeks(browser, base);
+  await testStartAtSeconds(browser, base);
   await testAbout(browser, base);
   await testLive(browser, base);
 } catch (error) {
