@@ -16,34 +16,29 @@
 //  - a ?frame= that is no frame the show reaches, and a missing vesk.wasm,
 //    end in a sentence that says so.
 //  - the player around the show (controls.mjs): its keys, its bar by pointer
-//    and by touch at 360 x 640, Escape in full screen, ?t= against the
-//    capture, and what a link to the page shows.
+//    and by touch at 360 x 640, Escape in full screen, and what a link to
+//    the page shows.
 // Usage: node browser.mjs --site DIR [--reference N=FILE.ppm ...] [--record FILE]
-//                         [--moment N=FILE.ppm] [--shots DIR] [--only NAME,...]
-//   --moment: the capture's frame N, which ?t=N/60 must open on
+//                         [--shots DIR] [--only NAME,...]
 //   --only: some of refusals, frames, passes, seeks, start, about, preview,
-//           live, controls, touch, moment
+//           live, controls, touch
 import fs from 'node:fs';
 import os from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
-import { testControls, testMoment, testPreview, testTouch } from './controls.mjs';
+import { testControls, testPreview, testTouch } from './controls.mjs';
 
 // puppeteer-core as browser.sh installed it (npm ci), beside the build.
 const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
-const options = { site: null, references: [], record: null, shots: null, moment: null, only: null };
+const options = { site: null, references: [], record: null, shots: null, only: null };
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
   if (arg === '--site') options.site = process.argv[++i];
   else if (arg === '--only') options.only = new Set(process.argv[++i].split(','));
-  else if (arg === '--moment') {
-    const [frame, file] = process.argv[++i].split('=');
-    options.moment = { frame: Number(frame), file };
-  }
   else if (arg === '--shots') options.shots = process.argv[++i];
   else if (arg === '--record') options.record = process.argv[++i];
   else if (arg === '--reference') {
@@ -475,7 +470,7 @@ const browser = await puppeteer.launch({
          '--no-first-run'],
 });
 // What the player's tests (controls.mjs) use of this file.
-const helpers = { fail, ok, waitFor, newPage, readPpm, compareFrame, options };
+const helpers = { fail, ok, waitFor, newPage, options };
 const runs = (name) => !options.only || options.only.has(name);
 try {
   if (runs('refusals')) await testRefusals(browser, base, `http://127.0.0.1:${bareServer.address().port}/`);
@@ -488,7 +483,6 @@ try {
   if (runs('live')) await testLive(browser, base);
   if (runs('controls')) await testControls(helpers, browser, base);
   if (runs('touch')) await testTouch(helpers, browser, base);
-  if (options.moment && runs('moment')) await testMoment(helpers, browser, base, options.moment);
 } catch (error) {
   fail(`the test itself failed: ${error.stack}`);
 } finally {

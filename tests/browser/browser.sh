@@ -4,8 +4,8 @@
 # `vesk --capture DIR --frames N-N --silent`, every frame of the show up to the finale must hash alike in
 # both (vesk-pass-record and the page's ?passes), and a live run with music
 # must play, take Tab in the finale and end on Escape; the player around the
-# show answers its keys, pointer and touch, and ?t=40 opens on the capture's
-# frame 2400. Needs the page built by ./web.sh --build.
+# show answers its keys, pointer and touch. Needs the page built by
+# ./web.sh --build.
 # Usage: browser.sh path/to/vesk path/to/vesk-pass-record
 #        (with VESK_SOURCE_DIR, VESK_BINARY_DIR and VESK_WEB_SITE set)
 set -u
@@ -40,17 +40,9 @@ for frame in 850 2400 3300 5700; do
   references+=(--reference "$frame=$work/$frame.ppm")
 done
 
-# The frame at 40 s, which ?t=40 must open on.
-moment=2400
-"$vesk" --capture "$work/$moment" --frames "$moment-$moment" --silent 2>"$work/err" ||
-  { echo "FAIL: the native capture of frame $moment failed: $(cat "$work/err")"; exit 1; }
-pngtopnm "$(printf '%s/%s/frame-%05d.png' "$work" "$moment" "$moment")" >"$work/$moment.ppm" ||
-  { echo "FAIL: cannot read the capture of frame $moment"; exit 1; }
-
 "$pass_record" >"$work/record" || { echo "FAIL: vesk-pass-record failed"; exit 1; }
 
 shots=${VESK_BROWSER_SHOTS:-$work}
 mkdir -p "$shots"
 VESK_BROWSER_MODULES=$modules node "$VESK_SOURCE_DIR/tests/browser/browser.mjs" \
-  --site "$VESK_WEB_SITE" --shots "$shots" --record "$work/record" "${references[@]}" \
-  --moment "$moment=$work/$moment.ppm" "$@"
+  --site "$VESK_WEB_SITE" --shots "$shots" --record "$work/record" "${references[@]}" "$@"

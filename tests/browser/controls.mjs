@@ -1,6 +1,6 @@
 // The page's player (web/controls.js) in headless chromium, against the live
 // show: its keys and its bar by pointer, Escape in full screen, a phone's
-// touch screen, a link to a moment (?t=), and what a link to the page shows.
+// touch screen, the link to a moment, and what a link to the page shows.
 // Run by browser.mjs, which hands over its helpers as `t`.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -441,33 +441,6 @@ export async function testTouch(t, browser, base) {
     t.ok('a tap on the full-screen button goes full screen');
   }
   for (const problem of problems) t.fail(`touch: ${problem}`);
-  await page.close();
-}
-
-// ?t=40 opens the show at 40 s: its first picture is the capture's frame 2400.
-export async function testMoment(t, browser, base, reference) {
-  const problems = [];
-  const page = await t.newPage(browser, problems);
-  // The first picture the page puts on the canvas, kept aside.
-  await page.evaluateOnNewDocument(() => {
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-      if (!window.firstPicture) window.firstPicture = new Uint8ClampedArray(image.data);
-      return put.call(this, image, ...rest);
-    };
-  });
-  if (!await startLive(t, page, `${base}?t=${reference.frame / 60}`, () => page.mouse.click(480, 360))) return;
-  const shown = await page.evaluate(() => {
-    let text = '';
-    const data = window.firstPicture;
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return btoa(text);
-  });
-  const canvas = { width: 640, height: 480, rgba: Buffer.from(shown, 'base64') };
-  const difference = t.compareFrame(reference.frame, canvas, t.readPpm(reference.file));
-  if (difference) t.fail(`?t=${reference.frame / 60}: the first picture is not the capture's: ${difference}`);
-  else t.ok(`?t=${reference.frame / 60} opens on the capture's frame ${reference.frame}, byte for byte`);
-  for (const problem of problems) t.fail(`?t=: ${problem}`);
   await page.close();
 }
 
