@@ -315,12 +315,13 @@ const controls = (() => {
     shown.done = -1;
     seekMarks.replaceChildren();
     sceneList.replaceChildren();
-    for (const scene of scenes) {
+    for (const [index, scene] of scenes.entries()) {
       const option = document.createElement('option');
       option.value = scene.name;
       option.textContent = title(scene.name);
       sceneList.append(option);
-      if (scene.frame <= 0) continue;
+      // The first scene starts the bar; the others are marked once found.
+      if (index === 0 || scene.frame < 0) continue;
       const mark = document.createElement('span');
       mark.className = 'mark';
       mark.dataset.frame = String(scene.frame);

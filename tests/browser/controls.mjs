@@ -197,7 +197,7 @@ async function testPointer(t, page, browser, base) {
   // The scenes are marked on it and named.
   const scenes = await scenesOf(page);
   const marks = await page.$$eval('#seek-marks .mark', (list) => list.map((m) => ({ title: m.title, left: parseFloat(m.style.left) })));
-  const named = scenes.filter((s) => s.frame > 0).map((s) => s.name.toLowerCase());
+  const named = scenes.slice(1).map((s) => s.name.toLowerCase());
   if (marks.length === named.length &&
       marks.every((m, i) => m.title.toLowerCase() === named[i] &&
                              Math.abs(m.left - (100 * scenes[i + 1].frame) / state.length) < 0.01)) {
