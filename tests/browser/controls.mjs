@@ -108,11 +108,7 @@ async function testKeys(t, page) {
     }
   }
   const times = await page.evaluate(() => { delete window.seekTarget; return window.seekTimes; });
-  if (times.length) {
-    const sorted = [...times].sort((a, b) => a - b);
-    console.log(`seek latency, key to picture, paused: median ${sorted[sorted.length >> 1].toFixed(0)} ms, ` +
-                `worst ${sorted[sorted.length - 1].toFixed(0)} ms over ${times.length} seeks`);
-  }
+  if (times.length) console.log(`seek latency, key to picture, paused: ${summary(times)}`);
 }
 
 // Volume and mute keys: the user's volume in steps of a tenth, held to 0..1.
@@ -317,20 +313,49 @@ async function testEscapeInFullScreen(t, page) {
 
 // Seek latency as a person meets it: from the key's arrival in the page to
 // the first picture of the frame sought put on the canvas.
+// Paused, the picture sought is `seekTarget`; playing, the first picture 5 s
+// away from where the key found the show.
 function watchSeeks() {
   window.seekTimes = [];
+  window.playingSeekTimes = [];
   let watch = null;
-  document.addEventListener('keydown', () => { watch = { at: performance.now() }; }, true);
+  const frame = () => JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).frame;
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Shift' || typeof Module !== 'object' || !Module._vesk_player_state) return;
+    watch = { at: performance.now(), from: frame() };
+  }, true);
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = put.apply(this, args);
-    if (watch && window.seekTarget !== undefined &&
-        JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).frame === window.seekTarget) {
-      window.seekTimes.push(performance.now() - watch.at);
-      watch = null;
+    if (watch) {
+      const now = frame();
+      if (window.seekTarget !== undefined ? now === window.seekTarget
+                                          : window.watchJumps && Math.abs(now - watch.from) >= 240) {
+        (window.seekTarget !== undefined ? window.seekTimes : window.playingSeekTimes)
+          .push(performance.now() - watch.at);
+        watch = null;
+      }
     }
     return result;
   };
+}
+
+const summary = (times) => {
+  const sorted = [...times].sort((a, b) => a - b);
+  return `median ${sorted[sorted.length >> 1].toFixed(0)} ms, worst ${sorted[sorted.length - 1].toFixed(0)} ms over ${times.length} seeks`;
+};
+
+// Seeks 5 s back and forth while the show plays, each landing before the next.
+async function measurePlayingSeeks(t, page) {
+  await page.evaluate(() => { window.watchJumps = true; });
+  for (const key of ['ArrowRight', 'ArrowLeft', 'ArrowRight', 'ArrowLeft', 'ArrowRight', 'ArrowLeft']) {
+    const before = await page.evaluate(() => window.playingSeekTimes.length);
+    await page.keyboard.press(key);
+    if (!await t.waitFor(page, `${key} while playing never showed a picture 5 s away`,
+                         (n) => window.playingSeekTimes.length > n, 30000, before)) return;
+  }
+  const times = await page.evaluate(() => window.playingSeekTimes);
+  console.log(`seek latency, key to picture, playing: ${summary(times)}`);
 }
 
 export async function testControls(t, browser, base) {
@@ -379,6 +404,7 @@ export async function testControls(t, browser, base) {
   await page.keyboard.press(' ');
   await waitForState(t, page, 'Space did not resume', (s) => !s.paused);
   await testEscapeInFullScreen(t, page);
+  await measurePlayingSeeks(t, page);
   for (const problem of problems) t.fail(`controls: ${problem}`);
   await page.close();
 }
