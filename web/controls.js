@@ -132,12 +132,13 @@ const controls = (() => {
     message(what, frame);
   }
 
-  // Forward stops at the end of the bar, unless the show is past it already.
+  // Forward stops at the end of the credits' first round once the page knows
+  // where that is, unless the show is past it already.
   function seekBy(seconds) {
     const sign = seconds < 0 ? '\u2212' : '+';
     const now = currentFrame();
     let frame = now + seconds * fps();
-    if (seconds > 0) frame = Math.min(frame, Math.max(now, state.length));
+    if (seconds > 0 && state.length > 0) frame = Math.min(frame, Math.max(now, state.length));
     seekTo(frame, `${sign}${Math.abs(seconds)} s`);
   }
 

@@ -364,6 +364,14 @@ export async function testControls(t, browser, base) {
   await page.evaluateOnNewDocument(watchSeeks);
   if (!await startLive(t, page, base, () => page.mouse.click(480, 360))) return;
 
+  // Right before the page knows the show's length goes 5 s on all the same.
+  const early = await player(page);
+  await page.keyboard.press('ArrowRight');
+  if (await waitForState(t, page, 'Right early in the show did not go 5 s on',
+                         (state, from) => state.frame >= from + 300 && !state.seeking, early.frame)) {
+    t.ok(`Right goes 5 s on${early.length === 0 ? ' before the page knows the length' : ''}`);
+  }
+
   // End at once: the finale's start is found first (the page computes the
   // show ahead), then gone to.
   const unknown = (await scenesOf(page)).at(-1).frame < 0;
