@@ -364,11 +364,14 @@ export async function testControls(t, browser, base) {
   await page.evaluateOnNewDocument(watchSeeks);
   if (!await startLive(t, page, base, () => page.mouse.click(480, 360))) return;
 
-  // Right before the page knows the show's length goes 5 s on all the same.
+  // Right before the page knows the show's length goes 5 s on all the same
+  // (paused, so that exactly).
+  await page.keyboard.press(' ');
+  await waitForState(t, page, 'Space did not pause', (state) => state.paused && !state.seeking);
   const early = await player(page);
   await page.keyboard.press('ArrowRight');
-  if (await waitForState(t, page, 'Right early in the show did not go 5 s on',
-                         (state, from) => state.frame >= from + 300 && !state.seeking, early.frame)) {
+  if (await waitForState(t, page, `Right early in the show did not go from ${early.frame} to ${early.frame + 300}`,
+                         (state, from) => state.frame === from + 300 && !state.seeking, early.frame)) {
     t.ok(`Right goes 5 s on${early.length === 0 ? ' before the page knows the length' : ''}`);
   }
 
@@ -385,6 +388,7 @@ export async function testControls(t, browser, base) {
     t.ok(`End goes to the finale${unknown ? `, found ${((Date.now() - asked) / 1000).toFixed(1)} s later` : ''}`);
   }
   await page.keyboard.press('Home');
+  await page.keyboard.press(' ');
   if (!await waitForFill(t, page)) return;
 
   // The bar shows on a move and hides again while the show plays untouched.
