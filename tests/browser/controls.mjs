@@ -417,6 +417,24 @@ export async function testControls(t, browser, base) {
   await waitForState(t, page, 'Space did not resume', (s) => !s.paused);
   await testEscapeInFullScreen(t, page);
   await measurePlayingSeeks(t, page);
+
+  // Out of full screen Escape ends the show; played again, the bar and the
+  // keys drive the new run, at the volume the user left.
+  const left = Math.round(((await player(page)).volume - 0.1) * 100) / 100;
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Escape');
+  if (await t.waitFor(page, 'Escape did not end the show', () => window.vesk.state === 'ended', 60000)) {
+    await page.click('#again');
+    if (await t.waitFor(page, 'the show never played again', () => window.vesk.state === 'playing', 60000)) {
+      await page.keyboard.press('p');
+      if (await waitForState(t, page, 'P did not pause the show played again',
+                             (state, volume) => state.paused && Math.abs(state.volume - volume) < 1e-9, left)) {
+        const bar = await page.evaluate(() => window.vesk.player.paused && document.body.classList.contains('paused'));
+        if (bar) t.ok('played again, the player drives the new run at the volume left');
+        else t.fail('played again, the bar does not show the pause');
+      }
+    }
+  }
   for (const problem of problems) t.fail(`controls: ${problem}`);
   await page.close();
 }
