@@ -432,7 +432,7 @@ const controls = (() => {
   function showTip(event) {
     if (!active || !state) return;
     const frame = frameAtPointer(event);
-    seekTip.textContent = `${clock(frame)} ${title(scenes[sceneAt(frame)].name)}`;
+    seekTip.textContent = `${clock(frame)} \u00b7 ${title(scenes[sceneAt(frame)].name)}`;
     const box = seek.getBoundingClientRect();
     const half = seekTip.offsetWidth / 2;
     const x = Math.min(box.width - half, Math.max(half, event.clientX - box.left));
