@@ -292,8 +292,8 @@ const controls = (() => {
     }
     if (event.ctrlKey || event.altKey || event.metaKey) return false;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (!Object.hasOwn(keyActions, key)) return false;
     const action = keyActions[key];
-    if (!action) return false;
     event.preventDefault();
     // A held key repeats its seeks and steps, but switches nothing back and forth.
     if (event.repeat && toggles.has(key)) return true;
