@@ -5,11 +5,14 @@
 #   ./web.sh              build, then serve on http://127.0.0.1:8000/
 #   ./web.sh --port N     serve on port N instead
 #   ./web.sh --build      build only
+#   ./web.sh --url URL    the address the page will be published at, which
+#                         link previews name its picture by (kept for later builds)
 set -eu
 cd "$(dirname "$0")"
 
 port=8000
 serve=1
+url=
 while [ $# -gt 0 ]; do
   case $1 in
     --build) serve=0 ;;
@@ -18,7 +21,13 @@ while [ $# -gt 0 ]; do
         { echo "web.sh: --port needs a port number" >&2; exit 2; }
       port=$2
       shift ;;
-    -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --url)
+      address='^https?://[^[:space:]"<>;@]+$'
+      [ $# -ge 2 ] && [[ $2 =~ $address ]] ||
+        { echo "web.sh: --url needs an http:// or https:// address" >&2; exit 2; }
+      url=$2
+      shift ;;
+    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "web.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -82,6 +91,7 @@ if [ ! -f build-web/CMakeCache.txt ]; then
   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
     -DVESK_LIBOPENMPT_SOURCE="$source_dir" -DVESK_LIBOPENMPT_WASM="$PWD/build-web/libopenmpt" >/dev/null
 fi
+[ -z "$url" ] || cmake -DVESK_PAGE_URL="$url" build-web >/dev/null
 cmake --build build-web -j"$(nproc)"
 echo "The page is in build-web/site/ ($(du -k build-web/site/vesk.wasm | cut -f1) KB of WebAssembly)" >&2
 

@@ -74,7 +74,7 @@ const page = (() => {
     if (about.open) return;  // its keys are the dialog's own (Escape closes it)
     if (event.key === 'F11') {
       event.preventDefault();
-      toggleFullScreen();
+      controls.toggleFullScreen();
       return;
     }
     if (status.state === 'ready') {
@@ -83,7 +83,10 @@ const page = (() => {
       play();
       return;
     }
-    if (status.state !== 'playing' || event.metaKey) return;
+    if (status.state !== 'playing') return;
+    // The player's keys (web/controls.js) never reach the show.
+    if (controls.takeKey(event)) return;
+    if (event.metaKey) return;
     if (showKeys.has(event.key)) event.preventDefault();
     keys.push({ key: event.key, code: event.code,
                 modifiers: (event.altKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.shiftKey ? 4 : 0) });
@@ -159,15 +162,6 @@ const page = (() => {
       fail(audioProblem);
     } else {
       fail('The show could not go on: ' + message.trim() + '.');
-    }
-  }
-
-  // --- full screen -----------------------------------------------------------------
-  function toggleFullScreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(() => {});
     }
   }
 
@@ -288,7 +282,7 @@ const page = (() => {
     }
     // The saved states that make seeks fast are filled from now on.
     Module._vesk_page_ready();
-    startText.textContent = 'Click or press a key to start';
+    startText.textContent = controls.touchScreen() ? 'Tap to start' : 'Click or press a key to start';
     setState('ready');
   }
 
@@ -320,7 +314,7 @@ const page = (() => {
     if (status.state === 'ready') play();
   });
   document.getElementById('again').addEventListener('click', play);
-  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  document.getElementById('fullscreen').addEventListener('click', controls.toggleFullScreen);
   document.getElementById('about-link').addEventListener('click', showAbout);
   // Closing it gives the keys back to the start screen without starting the show.
   about.addEventListener('close', () => document.getElementById('about-link').blur());

@@ -39,10 +39,28 @@ target_link_options(vesk PRIVATE
   --js-library ${VESK_PAGE_LIBRARY})
 
 # The page around the program, and the logo it shows before the show starts.
-foreach(file index.html page.js page.css)
+foreach(file page.js controls.js page.css)
   configure_file(web/${file} ${VESK_SITE}/${file} COPYONLY)
 endforeach()
+# Link previews want the picture's full address, which only the publisher
+# knows: given it, the page names it so; without, the page's own folder.
+set(VESK_PAGE_URL "" CACHE STRING "The address the page is published at, for link previews (https://example.org/vesk/)")
+file(READ web/index.html page)
+if(VESK_PAGE_URL)
+  string(REGEX REPLACE "/+$" "" page_url "${VESK_PAGE_URL}")
+  string(APPEND page_url "/")
+  string(REPLACE "content=\"preview.png\"" "content=\"${page_url}preview.png\"" page "${page}")
+  string(REPLACE "<meta property=\"og:type\"" "<meta property=\"og:url\" content=\"${page_url}\">\n<meta property=\"og:type\"" page "${page}")
+endif()
+file(CONFIGURE OUTPUT ${VESK_SITE}/index.html CONTENT "${page}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
 configure_file(assets/logo.bmp ${VESK_SITE}/logo.bmp COPYONLY)
+# What a link to the page shows: the show's icon, and a frame of the show
+# (the tunnel, as the README opens with) for previews.
+foreach(size 16 32 256)
+  configure_file(assets/icons/vesk-${size}.png ${VESK_SITE}/icon-${size}.png COPYONLY)
+endforeach()
+configure_file(docs/tunnel.png ${VESK_SITE}/preview.png COPYONLY)
 # The licence and the notices travel with the page, as .txt so that any web
 # host serves them as text.
 configure_file(LICENSE ${VESK_SITE}/LICENSE.txt COPYONLY)

@@ -15,23 +15,30 @@
 //    tabs), the music agrees with the picture again once the page goes on;
 //  - a ?frame= that is no frame the show reaches, and a missing vesk.wasm,
 //    end in a sentence that says so.
+//  - the player around the show (controls.mjs): its keys, its bar by pointer
+//    and by touch at 360 x 640, Escape in full screen, and what a link to
+//    the page shows.
 // Usage: node browser.mjs --site DIR [--reference N=FILE.ppm ...] [--record FILE]
-//                         [--shots DIR]
+//                         [--shots DIR] [--only NAME,...]
+//   --only: some of refusals, frames, passes, seeks, start, about, preview,
+//           live, controls, touch
 import fs from 'node:fs';
 import os from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
+import { testControls, testPreview, testTouch } from './controls.mjs';
 
 // puppeteer-core as browser.sh installed it (npm ci), beside the build.
 const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
 const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
-const options = { site: null, references: [], record: null, shots: null };
+const options = { site: null, references: [], record: null, shots: null, only: null };
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
   if (arg === '--site') options.site = process.argv[++i];
+  else if (arg === '--only') options.only = new Set(process.argv[++i].split(','));
   else if (arg === '--shots') options.shots = process.argv[++i];
   else if (arg === '--record') options.record = process.argv[++i];
   else if (arg === '--reference') {
@@ -370,6 +377,13 @@ async function testLive(browser, base) {
     if (Math.abs(lag) < 0.5) ok(`after 5 s frozen, the music is ${lag.toFixed(3)} s from the picture`);
     else fail(`after 5 s frozen, the music is ${lag.toFixed(3)} s behind the picture`);
   }
+  // The control bar follows the show again too.
+  if (await waitFor(page, 'after the page was frozen, the control bar stood still', () => {
+    const state = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
+    return window.vesk.player && Math.abs(window.vesk.player.frame - state.frame) <= 60;
+  }, 10000)) {
+    ok('after 5 s frozen, the control bar follows the show');
+  }
 
   // The show before the finale runs unseen first.
   const deadline = Date.now() + 300000;
@@ -389,7 +403,7 @@ async function testLive(browser, base) {
 
   const taken = await page.evaluate(() => window.vesk.keysTaken);
   await page.keyboard.press('Tab');
-  await sleep(500);
+  await waitFor(page, 'the show never took Tab', (n) => window.vesk.keysTaken > n, 5000, taken);
   const tab = await page.evaluate(() => ({ taken: window.vesk.keysTaken, last: window.vesk.lastKey,
                                            focus: document.activeElement.tagName }));
   if (tab.taken === taken + 1 && tab.last === 'Tab' && tab.focus === 'BODY') {
@@ -455,14 +469,20 @@ const browser = await puppeteer.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
          '--no-first-run'],
 });
+// What the player's tests (controls.mjs) use of this file.
+const helpers = { fail, ok, waitFor, newPage, options };
+const runs = (name) => !options.only || options.only.has(name);
 try {
-  await testRefusals(browser, base, `http://127.0.0.1:${bareServer.address().port}/`);
-  await testFrames(browser, base);
-  if (options.record) await testWholeShow(browser, base);
-  await testSeeks(browser, base);
-  await testStartAtSeconds(browser, base);
-  await testAbout(browser, base);
-  await testLive(browser, base);
+  if (runs('refusals')) await testRefusals(browser, base, `http://127.0.0.1:${bareServer.address().port}/`);
+  if (runs('frames')) await testFrames(browser, base);
+  if (options.record && runs('passes')) await testWholeShow(browser, base);
+  if (runs('seeks')) await testSeeks(browser, base);
+  if (runs('start')) await testStartAtSeconds(browser, base);
+  if (runs('about')) await testAbout(browser, base);
+  if (runs('preview')) await testPreview(helpers, browser, base);
+  if (runs('live')) await testLive(browser, base);
+  if (runs('controls')) await testControls(helpers, browser, base);
+  if (runs('touch')) await testTouch(helpers, browser, base);
 } catch (error) {
   fail(`the test itself failed: ${error.stack}`);
 } finally {

@@ -3,7 +3,8 @@
 # 2400, 3300 and 5700 of ?frame=N, of seeks and of ?t=40 must be the bytes of
 # `vesk --capture DIR --frames N-N --silent`, every frame of the show up to the finale must hash alike in
 # both (vesk-pass-record and the page's ?passes), and a live run with music
-# must play, take Tab in the finale and end on Escape. Needs the page built by
+# must play, take Tab in the finale and end on Escape; the player around the
+# show answers its keys, pointer and touch. Needs the page built by
 # ./web.sh --build.
 # Usage: browser.sh path/to/vesk path/to/vesk-pass-record
 #        (with VESK_SOURCE_DIR, VESK_BINARY_DIR and VESK_WEB_SITE set)
