@@ -219,21 +219,20 @@ async function testSeeks(browser, base) {
                            JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).length > 0,
                      300000)) return;
   await page.evaluate(() => Module.ccall('vesk_set_paused', null, ['number'], [1]));
-  // Later, earlier, then between the two.
+  // Later, earlier, then between: a seek back restores a state, one forward
+  // may go on from where the show is.
   const order = [...options.references].sort((a, b) => b.frame - a.frame);
   order.push(order.shift());
   for (const { frame, file } of order) {
     const shown = await page.evaluate(() => window.vesk.frames);
-    const started = Date.now();
     await page.evaluate((f) => Module.ccall('vesk_seek', null, ['number'], [f]), frame);
     if (!await waitFor(page, `the seek to frame ${frame} never showed a picture`, (f, n) => {
       const s = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
       return !s.seeking && s.frame === f && window.vesk.frames > n;
     }, 60000, frame, shown)) continue;
-    const took = Date.now() - started;
     const difference = compareFrame(frame, await canvasPixels(page), readPpm(file));
     if (difference) fail(`after a seek: ${difference}`);
-    else ok(`a seek to frame ${frame} shows the native capture's frame (${took} ms)`);
+    else ok(`a seek to frame ${frame} shows the native capture's frame`);
     const after = await state();
     if (!after.paused) fail(`the seek to frame ${frame} did not stay paused: ${JSON.stringify(after)}`);
   }
