@@ -388,7 +388,9 @@ async function testLive(browser, base) {
 
   const taken = await page.evaluate(() => window.vesk.keysTaken);
   await page.keyboard.press('Tab');
-  await sleep(500);
+  // Keys reach the show at its next pass; a page the browser still keeps
+  // hidden after the freeze makes them at a timer's pace.
+  await waitFor(page, 'the show never took Tab', (n) => window.vesk.keysTaken > n, 20000, taken);
   const tab = await page.evaluate(() => ({ taken: window.vesk.keysTaken, last: window.vesk.lastKey,
                                            focus: document.activeElement.tagName }));
   if (tab.taken === taken + 1 && tab.last === 'Tab' && tab.focus === 'BODY') {
