@@ -27,6 +27,31 @@ int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
   return state.pass;
 }
 
+void SavedStates::note_row_start(int32_t row, int64_t pass) {
+  std::lock_guard lock(mutex_);
+  if (row >= 0 && row < kSceneCount && row_starts_[row] < 0) row_starts_[row] = pass;
+}
+
+int64_t SavedStates::row_start(int32_t row) const {
+  std::lock_guard lock(mutex_);
+  return row >= 0 && row < kSceneCount ? row_starts_[row] : -1;
+}
+
+void SavedStates::note_reached(int64_t pass, bool ended) {
+  {
+    std::lock_guard lock(mutex_);
+    reached_ = std::max(reached_, pass);
+    complete_ = complete_ || ended;
+  }
+  reached_changed_.notify_all();
+}
+
+int64_t SavedStates::wait_for(int64_t pass) const {
+  std::unique_lock lock(mutex_);
+  reached_changed_.wait(lock, [&] { return complete_ || reached_ >= pass; });
+  return reached_;
+}
+
 size_t SavedStates::count() const {
   std::lock_guard lock(mutex_);
   return states_.size();
@@ -43,20 +68,15 @@ size_t SavedStates::size_in_bytes() const {
 }
 
 StateFill::StateFill(SavedStates& states)
-    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps())) {
-  row_starts_.fill(-1);
-}
+    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps())) {}
 
 bool StateFill::advance() {
   if (done_) return false;
   ShowEngine& engine = unseen_->engine;
-  // A seek to a loop steps until the next pass belongs to it.
-  while (rows_noted_ < kSceneCount && rows_noted_ <= engine.next_pass_row()) {
-    row_starts_[static_cast<size_t>(rows_noted_++)] = engine.passes();
-  }
   if (unseen_->scenes->finale.rounds() != 0) {
     last_pass_ = engine.passes();
     done_ = true;
+    states_.note_reached(last_pass_, true);
     // The fill's own show is done with: its tables go.
     unseen_.reset();
     return false;
@@ -68,12 +88,19 @@ bool StateFill::advance() {
   if (!engine.step_unseen(keep || first ? &state_ : nullptr)) {
     last_pass_ = engine.passes();
     done_ = true;
+    states_.note_reached(last_pass_, true);
     unseen_.reset();
     return false;
   }
   if ((keep || first) && state_.pass == engine.passes() - 1) {
     states_.keep(state_);
     last_pass_ = state_.pass;
+    states_.note_reached(last_pass_, false);
+  }
+  // A loop begins with the first pass drawn in it.
+  if (engine.row() != row_) {
+    row_ = engine.row();
+    states_.note_row_start(row_, engine.passes() - 1);
   }
   unseen_->clock.count_present();
   return true;
@@ -83,7 +110,11 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop,
                  std::atomic<int64_t>* last_pass) {
   StateFill fill(states);
   while (true) {
-    if (stop != nullptr && stop->load()) return;
+    if (stop != nullptr && stop->load()) {
+      // Nobody waits for states that will never come.
+      states.note_reached(fill.last_pass(), true);
+      return;
+    }
     const bool more = fill.advance();
     if (last_pass != nullptr) last_pass->store(fill.last_pass());
     if (!more) break;
