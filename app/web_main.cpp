@@ -129,8 +129,7 @@ EM_BOOL tick(double time) {
   const bool watched = g_player != nullptr && !g_player_ended;
   const double deadline = time + (watched ? kIdleWhilePlaying : kIdleWhileWaiting);
   page_states().fill_until(deadline);
-  if (watched && page_states().fill().done()) g_player->fill_idle(deadline);
-  g_loop_running = watched || !page_states().fill().done();
+  g_loop_running = watched || !page_states().done();
   return g_loop_running ? EM_TRUE : EM_FALSE;
 }
 

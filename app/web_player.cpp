@@ -25,8 +25,16 @@ constexpr double kSeekSlice = 50.0;
 
 }  // namespace
 
+PageStates::PageStates() : fill_(states_) {
+  // A module that does not load is told when the show prepares its music.
+  tape_.load(find_resource(kMusicResource));
+}
+
 void PageStates::fill_until(double deadline) {
-  while (!fill_.done() && emscripten_get_now() < deadline) fill_.advance();
+  while (!done() && emscripten_get_now() < deadline) {
+    fill_.advance();
+    if (tape_.loaded() && !tape_.complete()) tape_.fill(SongTape::kBlock * 4);
+  }
 }
 
 double PagePlayer::ShowClock::seconds() {
@@ -49,7 +57,7 @@ void PagePlayer::ShowMusic::set_volume(int32_t volume) {
 
 PagePlayer::PagePlayer(PageStates& states)
     : page_states_(states),
-      music_(find_resource(kMusicResource)),
+      music_(find_resource(kMusicResource), states.tape()),
       show_(std::make_unique<Show>(Platform{display_, show_clock_, show_music_, dialogs_})),
       scenes_(std::make_unique<Scenes>()),
       engine_(*show_, *scenes_) {
@@ -182,8 +190,6 @@ bool PagePlayer::animation_frame(double now) {
   if (due_ >= 0.0 && now < due_ - kEarly) return true;
   return pass(now);
 }
-
-void PagePlayer::fill_idle(double deadline) { music_.fill_tape_until(-1.0, deadline); }
 
 int64_t PagePlayer::frame() const {
   if (seek_target_ >= 0) return seek_target_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/offline_display.h"
+#include "openmpt/song_tape.h"
 #include "base/steady_clock.h"
 #include "timeline/seek.h"
 #include "timeline/timeline.h"
@@ -24,15 +25,20 @@ inline constexpr int32_t kPageFps = 60;
 // runs of the page, a few passes at a time.
 class PageStates {
  public:
-  PageStates() : fill_(states_) {}
+  PageStates();
   SavedStates& states() { return states_; }
   StateFill& fill() { return fill_; }
-  // Fills until `deadline` (emscripten_get_now() milliseconds) or the end.
+  // The music rendered once, from which every run and seek plays.
+  SongTape& tape() { return tape_; }
+  // Fills the states and the music's tape, a pass and a block in turn,
+  // until `deadline` (emscripten_get_now() milliseconds) or both are done.
   void fill_until(double deadline);
+  bool done() const { return fill_.done() && (!tape_.loaded() || tape_.complete()); }
 
  private:
   SavedStates states_{kPageFps};
   StateFill fill_;
+  SongTape tape_;
 };
 
 class PagePlayer {
@@ -51,9 +57,6 @@ class PagePlayer {
   // One animation frame of the browser at `now` (emscripten_get_now()): a
   // pending request, then a pass if one is due. False once the show has ended.
   bool animation_frame(double now);
-
-  // Idle time after the states are filled: the music's tape.
-  void fill_idle(double deadline);
 
   void request_seek(int64_t frame);
   void set_paused(bool paused);

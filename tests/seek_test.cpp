@@ -157,12 +157,13 @@ TEST(StateFill, KeepsTheWholeFillsStatesAndWhereEachLoopBegins) {
     SCOPED_TRACE(scene_name(row));
     ShowRun fresh(kFps);
     ASSERT_TRUE(seek_to_row(fresh.engine, fresh.clock, &whole, row));
-    EXPECT_EQ(fill.row_start(row), fresh.engine.passes());
-    // A seek to that frame through the states draws the loop's first pass
-    // (the loading screen's start-up passes are never kept: none to go back to).
-    if (row == 0) continue;
+    // The loading screen begins with its first pass drawn after start-up's,
+    // where the first state is kept; every other loop where a seek to it lands.
+    EXPECT_EQ(fill.row_start(row), row == 0 ? by_pass.first_pass() : fresh.engine.passes());
+    // A seek to that frame through the states draws the loop's first pass.
     ASSERT_TRUE(seek(seeking.engine, seeking.clock, &by_pass, fill.row_start(row)));
-    EXPECT_EQ(seeking.engine.next_pass_row(), row);
+    ASSERT_TRUE(seeking.engine.step());
+    EXPECT_EQ(seeking.engine.row(), row);
   }
 }
 

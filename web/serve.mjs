@@ -59,6 +59,11 @@ export function serve(folder, port = 0) {
       response.writeHead(200, {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        // A page isolated from other origins gets the browser's fine clock
+        // (microseconds, not a tenth of a millisecond): ?passes times passes
+        // of well under a millisecond.
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
       });
       if (request.method === 'HEAD') {
         fs.close(fd, () => {});

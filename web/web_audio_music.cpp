@@ -22,7 +22,7 @@ MusicFailure WebAudioMusic::prepare() {
   if (page_open_audio() == 0) return MusicFailure::device;
   audio_ = true;
   block_.assign(static_cast<size_t>(kMostFrames) * 2, 0.0f);
-  if (!tape_.load(module_)) return MusicFailure::load;
+  if (!tape_.loaded() && !tape_.load(module_)) return MusicFailure::load;
   current = this;
   return MusicFailure::none;
 }
@@ -56,7 +56,7 @@ void WebAudioMusic::stop_and_free() {
   playing_ = false;
   lag_ = 0.0;
   if (current == this) current = nullptr;
-  tape_.free();
+  // The tape stays with the page, rendered, for the next run.
   audio_ = false;
 }
 

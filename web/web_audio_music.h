@@ -5,6 +5,8 @@
 // block also renders a few milliseconds more of the song onto a tape, and the
 // blocks are played from the tape, so that the music can start at any point
 // at once and exactly (a start past what the tape holds so far waits for it).
+// The tape is the page's: it outlives a run, and the page fills it in its
+// idle time too.
 
 #include <cstdint>
 #include <span>
@@ -19,11 +21,11 @@ namespace vesk {
 
 class WebAudioMusic final : public Music {
  public:
-  // `module` must outlive this object; `oldest_version` is the oldest
-  // libopenmpt accepted.
-  explicit WebAudioMusic(std::span<const uint8_t> module,
-                         uint32_t oldest_version = kOldestLibopenmpt)
-      : module_(module), oldest_version_(oldest_version) {}
+  // `module` and `tape` must outlive this object; `oldest_version` is the
+  // oldest libopenmpt accepted.
+  WebAudioMusic(std::span<const uint8_t> module, SongTape& tape,
+                uint32_t oldest_version = kOldestLibopenmpt)
+      : module_(module), oldest_version_(oldest_version), tape_(tape) {}
   ~WebAudioMusic() override { stop_and_free(); }
 
   // After a stall (a page the browser froze, a main thread too busy to feed
@@ -66,7 +68,7 @@ class WebAudioMusic final : public Music {
  private:
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
-  SongTape tape_;
+  SongTape& tape_;
   std::vector<float> block_;
   int64_t position_ = 0;  // the next frame of the song to play
   bool audio_ = false;

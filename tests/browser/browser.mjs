@@ -3,7 +3,8 @@
 //  - ?passes hashes every frame up to the finale, the music's first minute
 //    and the music's tape at a few points, as vesk-pass-record does;
 //  - the player's calls on a live show: a seek while paused shows the native
-//    capture's frame there and stays paused, and the show goes on after;
+//    capture's frame there and stays paused, and the show goes on after; muted
+//    or paused, the music is silent, and plays again after;
 //  - ?t=40 says in words that it is finding the moment, then shows the
 //    native capture's frame at 40 s;
 //  - the About link shows the show's licence and libopenmpt's notice, as the
@@ -226,21 +227,20 @@ async function testSeeks(browser, base) {
                            JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).length > 0,
                      300000)) return;
   await page.evaluate(() => Module.ccall('vesk_set_paused', null, ['number'], [1]));
-  // Later, earlier, then between the two.
+  // Later, earlier, then between: a seek back restores a state, one forward
+  // may go on from where the show is.
   const order = [...options.references].sort((a, b) => b.frame - a.frame);
   order.push(order.shift());
   for (const { frame, file } of order) {
     const shown = await page.evaluate(() => window.vesk.frames);
-    const started = Date.now();
     await page.evaluate((f) => Module.ccall('vesk_seek', null, ['number'], [f]), frame);
     if (!await waitFor(page, `the seek to frame ${frame} never showed a picture`, (f, n) => {
       const s = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
       return !s.seeking && s.frame === f && window.vesk.frames > n;
     }, 60000, frame, shown)) continue;
-    const took = Date.now() - started;
     const difference = compareFrame(frame, await canvasPixels(page), readPpm(file));
     if (difference) fail(`after a seek: ${difference}`);
-    else ok(`a seek to frame ${frame} shows the native capture's frame (${took} ms)`);
+    else ok(`a seek to frame ${frame} shows the native capture's frame`);
     const after = await state();
     if (!after.paused) fail(`the seek to frame ${frame} did not stay paused: ${JSON.stringify(after)}`);
   }
@@ -250,6 +250,31 @@ async function testSeeks(browser, base) {
                     (n) => window.vesk.frames > n + 30, 30000, stillAt)) {
     ok('the show goes on after the pause');
   }
+  // Muted, and paused, the music is silent; unmuted it plays again.
+  const audio = () => page.evaluate(() => ({ ...window.vesk.audio }));
+  const silentWhile = async (what, call, undo) => {
+    if (!await waitFor(page, `no music before ${what}`, () => window.vesk.audio.sum > 1, 60000)) return;
+    await page.evaluate(call);
+    // A block or two may have been rendered before the call.
+    const blocks = (await audio()).blocks;
+    if (!await waitFor(page, `no sound blocks while ${what}`,
+                       (b) => window.vesk.audio.blocks > b + 2, 30000, blocks)) return;
+    const before = await audio();
+    if (!await waitFor(page, `no sound blocks while ${what}`,
+                       (b) => window.vesk.audio.blocks > b + 10, 30000, before.blocks)) return;
+    const after = await audio();
+    if (after.sum === before.sum) ok(`the music is silent while ${what}`);
+    else fail(`while ${what} the music made a sum of magnitudes ${after.sum - before.sum}`);
+    await page.evaluate(undo);
+    if (await waitFor(page, `the music never came back after ${what}`,
+                      (s) => window.vesk.audio.sum > s + 1, 30000, after.sum)) {
+      ok(`the music plays again after ${what}`);
+    }
+  };
+  await silentWhile('muted', () => Module.ccall('vesk_set_muted', null, ['number'], [1]),
+                    () => Module.ccall('vesk_set_muted', null, ['number'], [0]));
+  await silentWhile('paused', () => Module.ccall('vesk_set_paused', null, ['number'], [1]),
+                    () => Module.ccall('vesk_set_paused', null, ['number'], [0]));
   for (const problem of problems) fail(`seeks: ${problem}`);
   await page.close();
 }
@@ -403,7 +428,9 @@ async function testLive(browser, base) {
 
   const taken = await page.evaluate(() => window.vesk.keysTaken);
   await page.keyboard.press('Tab');
-  await waitFor(page, 'the show never took Tab', (n) => window.vesk.keysTaken > n, 5000, taken);
+  // Keys reach the show at its next pass; a page the browser still keeps
+  // hidden after the freeze makes them at a timer's pace.
+  await waitFor(page, 'the show never took Tab', (n) => window.vesk.keysTaken > n, 20000, taken);
   const tab = await page.evaluate(() => ({ taken: window.vesk.keysTaken, last: window.vesk.lastKey,
                                            focus: document.activeElement.tagName }));
   if (tab.taken === taken + 1 && tab.last === 'Tab' && tab.focus === 'BODY') {
