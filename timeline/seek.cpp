@@ -27,9 +27,39 @@ int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
   return state.pass;
 }
 
+void SavedStates::note_row_start(int32_t row, int64_t pass) {
+  std::lock_guard lock(mutex_);
+  if (row >= 0 && row < kSceneCount && row_starts_[row] < 0) row_starts_[row] = pass;
+}
+
+int64_t SavedStates::row_start(int32_t row) const {
+  std::lock_guard lock(mutex_);
+  return row >= 0 && row < kSceneCount ? row_starts_[row] : -1;
+}
+
+void SavedStates::note_reached(int64_t pass, bool ended) {
+  {
+    std::lock_guard lock(mutex_);
+    reached_ = std::max(reached_, pass);
+    complete_ = complete_ || ended;
+  }
+  reached_changed_.notify_all();
+}
+
+int64_t SavedStates::wait_for(int64_t pass) const {
+  std::unique_lock lock(mutex_);
+  reached_changed_.wait(lock, [&] { return complete_ || reached_ >= pass; });
+  return reached_;
+}
+
 size_t SavedStates::count() const {
   std::lock_guard lock(mutex_);
   return states_.size();
+}
+
+int64_t SavedStates::first_pass() const {
+  std::lock_guard lock(mutex_);
+  return states_.empty() ? -1 : states_.front().pass;
 }
 
 size_t SavedStates::size_in_bytes() const {
@@ -37,27 +67,58 @@ size_t SavedStates::size_in_bytes() const {
   return bytes_;
 }
 
+StateFill::StateFill(SavedStates& states)
+    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps())) {}
+
+bool StateFill::advance() {
+  if (done_) return false;
+  ShowEngine& engine = unseen_->engine;
+  if (unseen_->scenes->finale.rounds() != 0) {
+    last_pass_ = engine.passes();
+    done_ = true;
+    states_.note_reached(last_pass_, true);
+    // The fill's own show is done with: its tables go.
+    unseen_.reset();
+    return false;
+  }
+  const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
+  // Before start-up has prepared the scenes there is nothing to restore
+  // into; the loading screen's first pass is the first state.
+  const bool first = engine.passes() == 10;
+  if (!engine.step_unseen(keep || first ? &state_ : nullptr)) {
+    last_pass_ = engine.passes();
+    done_ = true;
+    states_.note_reached(last_pass_, true);
+    unseen_.reset();
+    return false;
+  }
+  if ((keep || first) && state_.pass == engine.passes() - 1) {
+    states_.keep(state_);
+    last_pass_ = state_.pass;
+    states_.note_reached(last_pass_, false);
+  }
+  // A loop begins with the first pass drawn in it.
+  if (engine.row() != row_) {
+    row_ = engine.row();
+    states_.note_row_start(row_, engine.passes() - 1);
+  }
+  unseen_->clock.count_present();
+  return true;
+}
+
 void fill_states(SavedStates& states, const std::atomic<bool>* stop,
                  std::atomic<int64_t>* last_pass) {
-  UnseenShow unseen(states.fps());
-  ShowEngine& engine = unseen.engine;
-  CaptureClock& clock = unseen.clock;
-  const Finale& finale = unseen.scenes->finale;
-  SavedState state;
-  while (finale.rounds() == 0) {
-    if (stop != nullptr && stop->load()) return;
-    const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
-    // Before start-up has prepared the scenes there is nothing to restore
-    // into; the loading screen's first pass is the first state.
-    const bool first = engine.passes() == 10;
-    if (!engine.step_unseen(keep || first ? &state : nullptr)) break;
-    if ((keep || first) && state.pass == engine.passes() - 1) {
-      states.keep(state);
-      if (last_pass != nullptr) last_pass->store(state.pass);
+  StateFill fill(states);
+  while (true) {
+    if (stop != nullptr && stop->load()) {
+      // Nobody waits for states that will never come.
+      states.note_reached(fill.last_pass(), true);
+      return;
     }
-    clock.count_present();
+    const bool more = fill.advance();
+    if (last_pass != nullptr) last_pass->store(fill.last_pass());
+    if (!more) break;
   }
-  if (last_pass != nullptr) last_pass->store(engine.passes());
 }
 
 StateFiller::StateFiller(SavedStates& states) : states_(states) {

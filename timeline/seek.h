@@ -3,7 +3,9 @@
 // passes as the show is computed, the nearest one restored, the rest of the
 // way computed unseen.
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -54,12 +56,34 @@ class SavedStates {
   // The pass of the latest state before loop `row` begins, or -1.
   int64_t last_pass_before_row(int32_t row) const;
   size_t size_in_bytes() const;
+  // The pass of the earliest state, or -1 while there is none.
+  int64_t first_pass() const;
+
+  // The first pass of each loop, as the states' show met it.
+  void note_row_start(int32_t row, int64_t pass);
+  // That pass, or -1 while not yet met.
+  int64_t row_start(int32_t row) const;
+  // The last pass whose state or row start is known; `ended` once every
+  // state is kept.
+  void note_reached(int64_t pass, bool ended);
+  // Waits until the states reach `pass` or are complete: the pass reached.
+  int64_t wait_for(int64_t pass) const;
 
  private:
   int32_t fps_;
   mutable std::mutex mutex_;
   std::vector<SavedState> states_;
   size_t bytes_ = 0;
+  std::array<int64_t, kSceneCount> row_starts_ = filled_row_starts();
+  int64_t reached_ = -1;
+  bool complete_ = false;
+  mutable std::condition_variable reached_changed_;
+
+  static std::array<int64_t, kSceneCount> filled_row_starts() {
+    std::array<int64_t, kSceneCount> starts{};
+    starts.fill(-1);
+    return starts;
+  }
 };
 
 // Computes the show from its start to the end of the credits' first round,
@@ -87,6 +111,34 @@ class StateFiller {
   std::atomic<bool> done_{false};
   std::atomic<int64_t> last_pass_{-1};
   std::thread thread_;
+};
+
+// The same fill a pass per call, for a platform with no thread to spare: it
+// fills in its idle time between frames. Also notes where each loop of the
+// timeline begins, as seek_to_row reckons it.
+class StateFill {
+ public:
+  explicit StateFill(SavedStates& states);
+  StateFill(const StateFill&) = delete;
+  StateFill& operator=(const StateFill&) = delete;
+
+  // Computes one more pass: false once the fill is done.
+  bool advance();
+  bool done() const { return done_; }
+  // The last pass the states reach so far; once done, the pass at the end of
+  // the credits' first round.
+  int64_t last_pass() const { return last_pass_; }
+  // The frame the first pass of loop `row` presents, or -1 while the fill has
+  // not got there.
+  int64_t row_start(int32_t row) const { return states_.row_start(row); }
+
+ private:
+  SavedStates& states_;
+  std::unique_ptr<UnseenShow> unseen_;
+  SavedState state_;
+  int32_t row_ = -1;
+  int64_t last_pass_ = -1;
+  bool done_ = false;
 };
 
 // Computes one show into `states` on the calling thread: what StateFiller
