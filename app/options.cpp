@@ -293,6 +293,8 @@ const OptionRule kOptionRules[] = {
      [](Parse& p, const std::string&, const std::string&) { p.options.integer = true; }},
     {{"--show-fps", nullptr}, false, Allowed::window_only,
      [](Parse& p, const std::string&, const std::string&) { p.options.show_fps = true; }},
+    {{"--no-osd", nullptr}, false, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string&) { p.options.osd = false; }},
     {{"--start", nullptr}, true, Allowed::anywhere,
      [](Parse& p, const std::string&, const std::string& value) {
        p.options.start = start_option(value);
@@ -528,6 +530,8 @@ Plays the show full screen with sound; Escape ends it.
   --integer            whole-number scales only, with a larger border
   --show-fps           in the window's title: frames per second, the processor
                        time each takes, and whether a graphics processor draws
+  --no-osd             no on-screen display after the player's keys, and no
+                       pause mark (the window's title still says "paused")
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
                        tunnel, rotozoom, finale) or a show time in seconds
                        (up to 3600);

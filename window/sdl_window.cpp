@@ -279,6 +279,11 @@ void SdlDisplay::take_events() {
           if (code != 0) key_ring_.put(code);
         }
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks == 2) {
+          player_.double_click();
+        }
+        break;
       case SDL_QUIT:
         // Closing the window asks the show to end; it is no key, so the
         // finale takes it even during its fade-in.
@@ -304,27 +309,78 @@ void SdlDisplay::take_events() {
 
 void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
-void SdlDisplay::show_again() {
+void SdlDisplay::show_again(bool fresh) {
+  bool changed = false;
+  const int32_t count = overlay_boxes(changed);
   if (surface_.is_open()) {
     // The surface may be new (a resize): the whole picture goes again.
     surface_.exposed();
-    if (held_ != nullptr && surface_.draw(held_)) surface_.show();
+    if (held_ != nullptr && surface_.draw(held_, boxes_.data(), count)) surface_.show();
     return;
+  }
+  if (fresh && held_ != nullptr) {
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+    convert_picture(convert_, held_, width_, height_, target, pitch);
+    SDL_UnlockTexture(texture_);
   }
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  render_overlay(count, changed);
   SDL_RenderPresent(renderer_);
+}
+
+int32_t SdlDisplay::overlay_boxes(bool& changed) {
+  return player_.overlay().boxes(boxes_, Overlay::Clock::now(), changed);
+}
+
+void SdlDisplay::render_overlay(int32_t count, bool changed) {
+  for (int32_t i = 0; i < count; ++i) {
+    const OverlayBox& box = boxes_[i];
+    SDL_Texture*& texture = box_textures_[i];
+    int w = 0, h = 0;
+    if (texture != nullptr) SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    if (texture == nullptr || w < box.width || h < box.height) {
+      if (texture != nullptr) SDL_DestroyTexture(texture);
+      // Made once at the largest size a box takes.
+      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  Overlay::kMessageWidth, Overlay::kMessageHeight);
+      if (texture == nullptr) continue;
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+      changed = true;
+    }
+    const SDL_Rect area{0, 0, box.width, box.height};
+    if (changed) {
+      SDL_UpdateTexture(texture, &area, box.pixels, box.pitch * 4);
+    }
+    const SDL_Rect place{box.x, box.y, box.width, box.height};
+    SDL_RenderCopy(renderer_, texture, &area, &place);
+  }
 }
 
 void SdlDisplay::hold() {
   player_.begin_pause();
+  // The pause mark goes up at once.
+  if (active_) show_again(false);
   while (player_.paused() && !stop_requested()) {
     // Asleep until the window has news; waking every tenth of a second lets
-    // a stop request that comes by no event be seen.
-    // Signals and a lost window come by no event: look every time.
-    SDL_WaitEventTimeout(nullptr, 100);
+    // a stop request that comes by no event be seen. Signals and a lost
+    // window come by no event: look every time. A message on the screen
+    // wakes it as it is due to go.
+    int timeout = 100;
+    const auto now = Overlay::Clock::now();
+    const bool message = player_.overlay().enabled() && now < player_.overlay().message_until();
+    if (message) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          player_.overlay().message_until() - now);
+      timeout = std::clamp(static_cast<int>(left.count()) + 1, 1, 100);
+    }
+    SDL_WaitEventTimeout(nullptr, timeout);
     take_events();
-    if (player_.take_redraw() && active_) show_again();
+    const bool fresh = player_.take_new_picture();
+    const bool message_gone = message && Overlay::Clock::now() >= player_.overlay().message_until();
+    if ((player_.take_redraw() || fresh || message_gone) && active_) show_again(fresh);
   }
   player_.end_pause();
   // The schedule starts afresh: no rush of passes to make up for the pause.
@@ -339,11 +395,13 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
     keep_pace();
     return 1;
   }
+  bool boxes_changed = false;
+  const int32_t boxes = overlay_boxes(boxes_changed);
   if (surface_.is_open()) {
     // No vertical blank to wait for here: the pace alone keeps the schedule.
     // A dropped frame keeps the pace too, so that a surface that cannot be
     // had for a while does not set the show racing.
-    const bool drawn = surface_.draw(pixels);
+    const bool drawn = surface_.draw(pixels, boxes_.data(), boxes);
     keep_pace();
     if (!drawn || !surface_.show()) return 0;
     player_.count_pass();
@@ -362,11 +420,16 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
   SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  render_overlay(boxes, boxes_changed);
   keep_pace();
   SDL_RenderPresent(renderer_);
   player_.count_pass();
   // A pause holds this frame on screen.
-  if (player_.pause_wanted()) hold();
+  if (player_.pause_wanted()) {
+    held_ = pixels;
+    hold();
+    held_ = nullptr;
+  }
   return 1;
 }
 
@@ -374,6 +437,10 @@ void SdlDisplay::close() {
   player_.detach();
   surface_.close();
   path_.clear();
+  for (SDL_Texture*& box : box_textures_) {
+    if (box != nullptr) SDL_DestroyTexture(box);
+    box = nullptr;
+  }
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) {
