@@ -3,12 +3,18 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <thread>
 
 #include "base/images.h"
 #include "base/resources.h"
 #include "window/lost_window.h"
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace vesk {
 
@@ -111,6 +117,23 @@ bool on_graphics_processor(SDL_Renderer* renderer) {
 
 void quit_sdl() { SDL_Quit(); }
 
+bool graphics_processor_likely() {
+#if defined(__linux__)
+  // Mesa's switch to its software rasteriser.
+  const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software != nullptr && software[0] != '\0' && std::strcmp(software, "0") != 0) return false;
+  // A graphics processor this user may draw with has a render node.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 int32_t SdlDisplay::fail(const char* what) {
   failure_ = std::string(what) + ": " + SDL_GetError();
   return 0;
@@ -200,26 +223,29 @@ SDL_Window* SdlDisplay::create_window(Uint32 extra_flags) {
 bool SdlDisplay::choose_path(bool& surface) {
   using Renderer = WindowSettings::Renderer;
   surface = settings_.renderer == Renderer::surface;
-  if (settings_.renderer == Renderer::automatic) {
-    // Without a graphics processor a renderer costs far more than the show:
-    // ask the one SDL would use, on the window kept hidden until decided. A
-    // renderer that draws on one is kept; any other goes with its window,
-    // which takes the OpenGL driver's memory along.
-    window_ = create_window(SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) return false;
+  // Without a graphics processor a renderer costs far more than the show.
+  // Whether there is one is told from the system, not by making a renderer
+  // on a window of its own (that loads the OpenGL driver and shows the
+  // window twice).
+  if (settings_.renderer == Renderer::automatic) surface = !graphics_processor_likely();
+  Uint32 extra = 0;
+#if defined(__linux__)
+  // The renderer draws through OpenGL there: a window made without it would
+  // be made again by the renderer.
+  if (!surface) extra = SDL_WINDOW_OPENGL;
+#endif
+  window_ = create_window(extra);
+  if (window_ == nullptr) return false;
+  if (settings_.renderer == Renderer::automatic && !surface) {
+    // A renderer that draws on one is kept; a software one gives way to the
+    // surface of the same window.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    surface = renderer_ == nullptr || !on_graphics_processor(renderer_);
-    if (surface) {
+    if (renderer_ == nullptr || !on_graphics_processor(renderer_)) {
       if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-    } else {
-      SDL_ShowWindow(window_);
+      surface = true;
     }
   }
-  if (window_ == nullptr) window_ = create_window(0);
-  if (window_ == nullptr) return false;
   // Smooth scaling, and a --format other than the window's own, need a
   // texture: the surface shows every pixel as a block, in its own format.
   if (surface && (settings_.scaling == Scaling::smooth ||

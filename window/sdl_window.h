@@ -48,6 +48,11 @@ struct WindowSettings {
 // Shuts SDL down once everything made with it is gone: the last call.
 void quit_sdl();
 
+// Whether a graphics processor is likely to draw the picture, told from the
+// system alone: on Linux a render node this user may open, and Mesa not told
+// to draw in software; elsewhere always.
+bool graphics_processor_likely();
+
 // The SDL pixel format of one of the eight formats.
 Uint32 sdl_pixel_format(int32_t format_index);
 // The converter for a texture of this SDL format, or nullptr when the format
