@@ -575,8 +575,10 @@ Plays the show full screen with sound; Escape ends it.
 
 Keys: Escape ends the show (in the finale it fades out first, but not in its
 first three seconds); Tab changes the finale floor's direction; Q ends the
-show as Escape does; Space or P pauses and resumes; F11 or Alt+Enter switches
-between full screen and a window. Closing the window, SIGINT and SIGTERM ask
+show as Escape does; Space or P pauses and resumes; F, F11 or Alt+Enter
+switches between full screen and a window; Left/Right seek 5 s (1 s with
+Shift), , and . a frame, PageUp/PageDown the scenes, Home/End the start and
+the finale, Up/Down or +/- the volume, M mutes. Closing the window, SIGINT and SIGTERM ask
 the show to end (in the finale after its first 3 s, with its fade); SIGINT
 and SIGTERM end a capture at the frame being made, with complete files; a
 second one ends the program at once.
