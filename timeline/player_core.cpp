@@ -7,8 +7,8 @@ namespace vesk {
 namespace {
 
 // The show's length, before the states have measured it: loading about 10 s,
-// seven scenes of 13 s, the finale's credits once round.
-constexpr double kNominalLength = 108.0;  // seconds
+// seven scenes of 13 s, the finale's fade-in and one round of the credits.
+constexpr double kNominalLength = 368.0;  // seconds
 
 }  // namespace
 

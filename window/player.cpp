@@ -1,6 +1,7 @@
 #include "window/player.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -166,7 +167,9 @@ void Player::tell(const char* what) {
   } else {
     std::snprintf(volume, sizeof volume, "Volume %d%%", static_cast<int>(status.volume));
   }
-  overlay_.show({what, times, scene, volume}, Overlay::Clock::now());
+  // A volume key says the volume first; it need not say it twice.
+  const bool said = std::strcmp(what, volume) == 0;
+  overlay_.show({what, times, scene, said ? "" : volume}, Overlay::Clock::now());
   // While paused the display shows it at once.
   if (holding_) redraw_ = true;
 }
