@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -111,7 +111,7 @@ StateFiller::~StateFiller() {
 }
 
 void StateFiller::fill() {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
   // Behind the live show: the states are wanted soon, its passes on time.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
