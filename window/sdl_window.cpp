@@ -235,6 +235,8 @@ bool SdlDisplay::choose_path(bool& surface) {
   if (!surface) extra = SDL_WINDOW_OPENGL;
 #endif
   window_ = create_window(extra);
+  // Where there is no OpenGL at all, SDL's renderer draws in software.
+  if (window_ == nullptr && extra != 0) window_ = create_window(0);
   if (window_ == nullptr) return false;
   if (settings_.renderer == Renderer::automatic && !surface) {
     // A renderer that draws on one is kept; a software one gives way to the
