@@ -44,7 +44,7 @@ wait_title() {  # window, title
 focus() { xdotool windowactivate --sync "$1" 2>/dev/null; xdotool windowfocus --sync "$1" 2>/dev/null; }
 
 # A window's inside as "X Y WIDTH HEIGHT" on the screen.
-geometry() {  # window
+window_geometry() {  # window
   xwininfo -id "$1" 2>/dev/null | awk '
     /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
@@ -53,7 +53,7 @@ geometry() {  # window
 # A window's picture as binary PPM, read from the screen itself.
 window_shot() {  # window, output
   local g
-  read -r -a g <<<"$(geometry "$1")"
+  read -r -a g <<<"$(window_geometry "$1")"
   [ "${#g[@]}" -eq 4 ] || return 1
   xwd -silent -root | xwdtopnm 2>/dev/null | pamcut "${g[0]}" "${g[1]}" "${g[2]}" "${g[3]}" |
     pamdepth 255 >"$2"
