@@ -293,6 +293,8 @@ const OptionRule kOptionRules[] = {
      [](Parse& p, const std::string&, const std::string&) { p.options.integer = true; }},
     {{"--show-fps", nullptr}, false, Allowed::window_only,
      [](Parse& p, const std::string&, const std::string&) { p.options.show_fps = true; }},
+    {{"--no-osd", nullptr}, false, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string&) { p.options.osd = false; }},
     {{"--start", nullptr}, true, Allowed::anywhere,
      [](Parse& p, const std::string&, const std::string& value) {
        p.options.start = start_option(value);
@@ -528,6 +530,8 @@ Plays the show full screen with sound; Escape ends it.
   --integer            whole-number scales only, with a larger border
   --show-fps           in the window's title: frames per second, the processor
                        time each takes, and whether a graphics processor draws
+  --no-osd             no on-screen display after the player's keys, and no
+                       pause mark (the window's title still says "paused")
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
                        tunnel, rotozoom, finale) or a show time in seconds
                        (up to 3600);
@@ -571,8 +575,10 @@ Plays the show full screen with sound; Escape ends it.
 
 Keys: Escape ends the show (in the finale it fades out first, but not in its
 first three seconds); Tab changes the finale floor's direction; Q ends the
-show as Escape does; Space or P pauses and resumes; F11 or Alt+Enter switches
-between full screen and a window. Closing the window, SIGINT and SIGTERM ask
+show as Escape does; Space or P pauses and resumes; F, F11 or Alt+Enter
+switches between full screen and a window; Left/Right seek 5 s (1 s with
+Shift), , and . a frame, PageUp/PageDown the scenes, Home/End the start and
+the finale, Up/Down or +/- the volume, M mutes. Closing the window, SIGINT and SIGTERM ask
 the show to end (in the finale after its first 3 s, with its fade); SIGINT
 and SIGTERM end a capture at the frame being made, with complete files; a
 second one ends the program at once.

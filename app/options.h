@@ -49,6 +49,7 @@ struct Options {
   bool smooth = false;        // linear filtering when scaled by a fraction
   bool integer = false;       // whole-number scales only
   bool show_fps = false;      // passes per second in the window's title
+  bool osd = true;            // the window's on-screen display
   std::optional<StartAt> start;
   VideoSize video_size = VideoSize::scaled;  // --video-size
   Quality quality = Quality::web;            // --quality

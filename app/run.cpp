@@ -20,6 +20,8 @@
 #include "base/steady_clock.h"
 #include "capture/capture_display.h"
 #include "capture/offline_music.h"
+#include "base/user_volume.h"
+#include "timeline/player_core.h"
 #include "timeline/seek.h"
 #include "timeline/timeline.h"
 #include "window/sdl_dialogs.h"
@@ -374,6 +376,7 @@ int32_t play_window(const Options& options) {
                      : options.integer ? Scaling::integer
                                        : Scaling::nearest;
   settings.show_fps = options.show_fps;
+  settings.osd = options.osd;
   settings.stop_signal = &g_stop_signal;
   int32_t status = kExitSuccess;
   {
@@ -389,6 +392,8 @@ int32_t play_window(const Options& options) {
       music = std::move(device_music);
     }
     WatchedMusic watched(std::move(music));
+    // The user's volume over the show's own.
+    UserVolume volume(watched);
     // A pause stops the show's clock and its music with the picture.
     display.player().set_pause_hook([&clock, device](bool paused) {
       if (paused) {
@@ -398,27 +403,35 @@ int32_t play_window(const Options& options) {
       }
       if (device != nullptr) device->set_paused(paused);
     });
-    // Before a start point the show runs unseen on the capture clock at
-    // --fps (60 when unpaced), as a capture would.
-    StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
+    // Before a start point, and through every seek, the show runs unseen on
+    // the capture clock at --fps (60 when unpaced), as a capture would.
+    StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, volume);
     start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
     SdlDialogs dialogs(&g_stop_signal);
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
     auto scenes = std::make_unique<Scenes>();
     ShowEngine engine(*show, *scenes);
+    // The player's actions, its saved states filled from now on.
+    PlayerCore core(engine, *show, start, volume);
+    // A signal does not wait for a seek to end.
+    core.stop_when([&start] {
+      start.unseen_pass();
+      return false;
+    });
+    display.player().set_controls(&core);
     bool go_on = true;
+    bool drawn = false;
     if (options.start) {
-      start.skip();
-      // A signal does not wait for the point.
-      go_on = seek_to_start(engine, start.skip_clock(), *options.start, [&start] {
-                start.unseen_pass();
-                return false;
-              }) &&
-              start.go_live();
+      const StartAt at = *options.start;
+      drawn = at.scene >= 0 ? core.seek_to_scene(at.scene)
+                            : core.seek_to(frame_at_seconds(at.seconds, start.skip_clock().fps()));
+      go_on = !start.open_failed();
     }
     if (go_on || engine.ended()) {
-      // The display paces the passes: each present waits until the next is due.
+      // The start point's own frame first; from then on the display paces
+      // the passes: each present waits until the next is due.
+      if (drawn) show->present();
       while (engine.step()) show->present();
       status = engine.status();
     } else {

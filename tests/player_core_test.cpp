@@ -165,6 +165,21 @@ TEST_F(PlayerCoreTest, ActionsLandOnTheContinuousRunsFrames) {
   EXPECT_EQ(w.display.opens_, 1);
 }
 
+TEST_F(PlayerCoreTest, SeeksOnStopAtTheEndOfTheCreditsFirstRound) {
+  Watched& w = watched();
+  w.core.filler().wait();
+  const int64_t end = w.core.length();
+  ASSERT_TRUE(w.core.seek_to(end - 2 * kFps));
+  EXPECT_TRUE(w.core.act(PlayerAction::forward));
+  EXPECT_EQ(w.core.frame(), end);
+  // There it changes nothing; going back still works.
+  EXPECT_FALSE(w.core.act(PlayerAction::forward));
+  EXPECT_FALSE(w.core.act(PlayerAction::forward_short));
+  EXPECT_EQ(w.core.frame(), end);
+  EXPECT_TRUE(w.core.act(PlayerAction::back_short));
+  EXPECT_EQ(w.core.frame(), end - kFps);
+}
+
 TEST_F(PlayerCoreTest, FramesOneByOneWhilePausedAreTheCapturesFrames) {
   const Continuous& c = continuous();
   Watched& w = watched();

@@ -45,11 +45,63 @@ TEST(PlayerKeys, TakeOnlyThePlayersKeys) {
       {key(SDLK_TAB), PlayerKey::none},
       {key(SDLK_F10), PlayerKey::none},
       {key(SDLK_a), PlayerKey::none},
+      {key(SDLK_f), PlayerKey::full_screen},
+      {key(SDLK_f, KMOD_LSHIFT), PlayerKey::full_screen},
+      {key(SDLK_f, KMOD_LCTRL), PlayerKey::none},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(player_key_for(c.key), c.meaning) << SDL_GetKeyName(c.key.sym) << " " << c.key.mod;
   }
 }
+
+TEST(PlayerKeys, TheMediaKeysAreActions) {
+  const struct {
+    SDL_Keysym key;
+    PlayerAction action;
+  } actions[] = {
+      {key(SDLK_LEFT), PlayerAction::back},
+      {key(SDLK_RIGHT), PlayerAction::forward},
+      {key(SDLK_LEFT, KMOD_LSHIFT), PlayerAction::back_short},
+      {key(SDLK_RIGHT, KMOD_RSHIFT), PlayerAction::forward_short},
+      {key(SDLK_COMMA), PlayerAction::frame_back},
+      {key(SDLK_PERIOD), PlayerAction::frame_forward},
+      {key(SDLK_PAGEUP), PlayerAction::previous_scene},
+      {key(SDLK_PAGEDOWN), PlayerAction::next_scene},
+      {key(SDLK_HOME), PlayerAction::home},
+      {key(SDLK_END), PlayerAction::end},
+      {key(SDLK_UP), PlayerAction::volume_up},
+      {key(SDLK_DOWN), PlayerAction::volume_down},
+      {key(SDLK_PLUS), PlayerAction::volume_up},
+      {key(SDLK_EQUALS, KMOD_LSHIFT), PlayerAction::volume_up},
+      {key(SDLK_KP_PLUS), PlayerAction::volume_up},
+      {key(SDLK_MINUS), PlayerAction::volume_down},
+      {key(SDLK_KP_MINUS), PlayerAction::volume_down},
+      {key(SDLK_m), PlayerAction::mute},
+      {key(SDLK_m, KMOD_CAPS), PlayerAction::mute},
+  };
+  for (const auto& c : actions) {
+    PlayerAction action{};
+    EXPECT_EQ(player_key_for(c.key, &action), PlayerKey::action) << SDL_GetKeyName(c.key.sym);
+    EXPECT_EQ(action, c.action) << SDL_GetKeyName(c.key.sym);
+  }
+  // With Ctrl, Alt or the logo key they stay the system's or the show's.
+  for (const Uint16 mod : {KMOD_LCTRL, KMOD_LALT, KMOD_LGUI}) {
+    for (const SDL_Keycode sym : {SDLK_LEFT, SDLK_HOME, SDLK_m, SDLK_PERIOD, SDLK_UP}) {
+      EXPECT_EQ(player_key_for(key(sym, mod)), PlayerKey::none) << SDL_GetKeyName(sym) << " " << mod;
+    }
+  }
+}
+
+// Player actions counted, with a status to show.
+class CountingControls final : public PlayerControls {
+ public:
+  bool act(PlayerAction action) override {
+    acted.push_back(action);
+    return action != PlayerAction::mute;
+  }
+  PlayerStatus status() const override { return {}; }
+  std::vector<PlayerAction> acted;
+};
 
 // A window on SDL's dummy video driver: real events, no screen.
 class PlayerWindow : public ::testing::Test {
@@ -118,6 +170,37 @@ TEST_F(PlayerWindow, ThePlayersKeysNeverReachTheShow) {
   EXPECT_EQ(ring(), (std::vector<KeyCode>{'a', kKeyTab, kKeyEnter, kKeyEscape}));
   EXPECT_FALSE(display_->stop_requested());
   EXPECT_TRUE(hooks_.empty());
+}
+
+TEST_F(PlayerWindow, ActionsGoToTheControlsNeverToTheShowAndHeldKeysRepeat) {
+  CountingControls controls;
+  display_->player().set_controls(&controls);
+  push(press(SDLK_RIGHT));
+  push(press(SDLK_RIGHT, KMOD_NONE, true));  // held: seeks on
+  push(press(SDLK_m));
+  push(press(SDLK_TAB));
+  present();
+  EXPECT_EQ(controls.acted, (std::vector<PlayerAction>{PlayerAction::forward, PlayerAction::forward,
+                                                       PlayerAction::mute}));
+  EXPECT_EQ(ring(), (std::vector<KeyCode>{kKeyTab}));
+  EXPECT_FALSE(display_->player().paused());
+  EXPECT_TRUE(display_->player().overlay().visible(Overlay::Clock::now()));
+  display_->player().set_controls(nullptr);
+}
+
+TEST_F(PlayerWindow, AFrameStepPausesAndAnActionWhilePausedShowsTheNewPicture) {
+  CountingControls controls;
+  display_->player().set_controls(&controls);
+  // Paused by the step, a further step and Left while held, then P.
+  while_paused_ = {press(SDLK_PERIOD), press(SDLK_LEFT), press(SDLK_p)};
+  push(press(SDLK_PERIOD));
+  present();
+  EXPECT_EQ(controls.acted,
+            (std::vector<PlayerAction>{PlayerAction::frame_forward, PlayerAction::frame_forward,
+                                       PlayerAction::back}));
+  EXPECT_EQ(hooks_, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(display_->player().paused());
+  display_->player().set_controls(nullptr);
 }
 
 TEST_F(PlayerWindow, QAsksForAStop) {

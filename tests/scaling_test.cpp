@@ -219,6 +219,18 @@ TEST(Scaling, DrawingChangesRedrawsOnlyTheRowsThatDiffer) {
   EXPECT_EQ(screen, expected);
   EXPECT_EQ(span.first, 0);
   EXPECT_EQ(span.end, 270);
+
+  // Something drawn over source rows 40..49 (an on-screen display) goes at
+  // the next draw once those rows are forgotten, though the picture is the
+  // same; the rows around them are left alone.
+  std::fill(screen.begin() + pitch * 92, screen.begin() + pitch * 110, 0x3C);
+  picture.forget_rows(40, 50);
+  span = picture.draw_changes(frame.data(), screen.data(), pitch);
+  EXPECT_EQ(screen, expected);
+  EXPECT_EQ(span.first, 90);   // row 40's first window row
+  EXPECT_EQ(span.end, 112);    // row 50's first
+  span = picture.draw_changes(frame.data(), screen.data(), pitch);
+  EXPECT_EQ(span.end, span.first);
 }
 
 // The plain reference itself, against values worked out by hand: a 2 x 2

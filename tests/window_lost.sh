@@ -14,33 +14,14 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/inner.sh" <<'INNER'
 set -u
-vesk=$1 work=$2
+vesk=$1 work=$2 lib=$3
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$lib"
 
 openbox >/dev/null 2>&1 & wm=$!
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 wmctrl -m >/dev/null 2>&1 || { echo "openbox did not start"; exit 1; }
 
-show_window() { xdotool search --onlyvisible --name '^Vesk' 2>/dev/null | tail -n 1; }
-wait_window() {  # pid
-  local window=""
-  for _ in $(seq 1200); do
-    window=$(show_window)
-    [ -n "$window" ] && break
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "$window"
-}
-ends_within() {  # pid, tenths of a second
-  for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
-}
-wait_title() {  # window, title
-  for _ in $(seq 50); do [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0; sleep 0.1; done
-  return 1
-}
 
 while IFS='|' read -r name renderer start pause; do
   for run in 1 2 3; do
@@ -72,4 +53,4 @@ kill "$wm"
 [ "$failures" -eq 0 ] && echo "a window destroyed from outside ends the show as a close does"
 exit "$failures"
 INNER
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work" "$(dirname "$0")/lib.sh"

@@ -25,16 +25,10 @@ trap 'rm -rf "$work"' EXIT
 inner=$(mktemp -p "$work")
 cat >"$inner" <<'INNER'
 set -u
-vesk=$1 work=$2
+vesk=$1 work=$2 lib=$3
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-openbox >/dev/null 2>&1 & wm=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || { echo "openbox did not start"; exit 1; }
-
-# The show's newest visible window: SDL may replace the first one it makes.
-show_window() { xdotool search --onlyvisible --name '^Vesk' 2>/dev/null | tail -n 1; }
+. "$lib"
+start_window_manager || exit 1
 
 # Starts the show and waits for its window (the unseen part of a --start may
 # take a while on a slow build); sets pid and window.
@@ -83,7 +77,6 @@ shot() {
     pamdepth 255 >"$1"
 }
 
-focus() { xdotool windowactivate --sync "$1" 2>/dev/null; xdotool windowfocus --sync "$1" 2>/dev/null; }
 
 # The brightest value in a part of a picture: 0 when it is black.
 brightest() { pamcut "$2" "$3" "$4" "$5" "$1" | pamsumm -max -brief; }
@@ -117,7 +110,8 @@ letterboxed() {  # shot, held picture, what
 }
 
 # --- a window at scale 1 -----------------------------------------------------
-if play --window --scale 1 --silent --show-fps --start rings; then
+# The held picture compared as it is: no on-screen display over it.
+if play --window --scale 1 --silent --no-osd --show-fps --start rings; then
   sleep 1
   window=$(show_window)
   xlogo -geometry 120x120+0+0 2>/dev/null & other=$!
@@ -255,4 +249,4 @@ exit "$failures"
 INNER
 # -noreset: the server must not restart between two runs, when for a moment
 # no client is connected.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$inner" "$vesk" "$work"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$inner" "$vesk" "$work" "$(dirname "$0")/lib.sh"

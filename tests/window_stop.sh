@@ -14,29 +14,14 @@ trap 'rm -rf "$work"' EXIT
 
 cat >"$work/inner.sh" <<'INNER'
 set -u
-vesk=$1 work=$2
+vesk=$1 work=$2 lib=$3
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$lib"
 
-show_window() { xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | tail -n 1; }
-wait_window() {  # pid
-  local window=""
-  for _ in $(seq 150); do
-    window=$(show_window)
-    [ -n "$window" ] && break
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "$window"
-}
-ends_within() {  # pid, tenths of a second
-  for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
-}
 # The mean brightness (all channels) of a rectangle of the show's picture.
 brightness() {  # x, y, width, height
   local X="" Y="" window
-  window=$(show_window)
+  window=$(show_window '^Vesk$')
   [ -n "$window" ] || return 1
   eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^[XY]=[0-9]+$')"
   [ -n "$X" ] && [ -n "$Y" ] || return 1
@@ -48,7 +33,7 @@ brightness() {  # x, y, width, height
 # Early in the show: each way of asking ends it at once.
 while IFS='|' read -r name action expected; do
   "$vesk" --window --scale 1 --silent 2>"$work/err" & pid=$!
-  window=$(wait_window "$pid")
+  window=$(wait_window "$pid" '^Vesk$')
   [ -n "$window" ] || { fail "$name: no window appeared"; kill -KILL "$pid"; wait "$pid"; continue; }
   sleep 1
   case $action in
@@ -105,7 +90,7 @@ EOF
 # request waits for the end of the fade-in, then the 3 s fade-out runs: the
 # show must neither end at once nor run on.
 "$vesk" --window --scale 1 --silent 2>"$work/err" & pid=$!
-[ -n "$(wait_window "$pid")" ] || fail "no window appeared for the finale"
+[ -n "$(wait_window "$pid" '^Vesk$')" ] || fail "no window appeared for the finale"
 sleep 88
 found=""
 for _ in $(seq 300); do
@@ -134,4 +119,4 @@ fi
 [ "$failures" -eq 0 ] && echo "signals and a lost window end the show as requests to stop"
 exit "$failures"
 INNER
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work" "$(dirname "$0")/lib.sh"

@@ -7,8 +7,8 @@ namespace vesk {
 namespace {
 
 // The show's length, before the states have measured it: loading about 10 s,
-// seven scenes of 13 s, the finale's credits once round.
-constexpr double kNominalLength = 108.0;  // seconds
+// seven scenes of 13 s, the finale's fade-in and one round of the credits.
+constexpr double kNominalLength = 368.0;  // seconds
 
 }  // namespace
 
@@ -60,10 +60,9 @@ bool PlayerCore::act(PlayerAction action) {
   const int64_t seconds = fps_;
   switch (action) {
     case PlayerAction::back: return seek_to(now - 5 * seconds);
-    case PlayerAction::forward: return seek_to(std::min(now + 5 * seconds, std::max(now, length())));
+    case PlayerAction::forward: return seek_on(std::min(now + 5 * seconds, length()));
     case PlayerAction::back_short: return seek_to(now - seconds);
-    case PlayerAction::forward_short:
-      return seek_to(std::min(now + seconds, std::max(now, length())));
+    case PlayerAction::forward_short: return seek_on(std::min(now + seconds, length()));
     case PlayerAction::frame_back: return seek_to(now - 1);
     case PlayerAction::frame_forward: return seek_to(now + 1);
     case PlayerAction::previous_scene: {
@@ -89,6 +88,12 @@ bool PlayerCore::act(PlayerAction action) {
       return false;
   }
   return false;
+}
+
+bool PlayerCore::seek_on(int64_t frame) {
+  // Past the end of the credits' first round the show only goes on.
+  if (frame <= this->frame()) return false;
+  return seek_to(frame);
 }
 
 int64_t PlayerCore::scene_start(int32_t row) {

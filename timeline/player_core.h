@@ -55,6 +55,8 @@ class PlayerCore final : public PlayerControls {
   // The frame a loop begins at, waiting for the filler when it is on its way.
   int64_t scene_start(int32_t row);
   bool go_live_drawn(bool found);
+  // A seek forwards to `frame`, if it lies ahead.
+  bool seek_on(int64_t frame);
 
   Engine& engine_;
   Show& show_;

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "base/dialogs.h"
 
 namespace vesk {
@@ -131,6 +137,10 @@ StateFiller::~StateFiller() {
 }
 
 void StateFiller::fill() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // Behind the live show: the states are wanted soon, its passes on time.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
   fill_states(states_, &stop_, &last_pass_);
   done_.store(true);
 }

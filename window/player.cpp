@@ -1,6 +1,7 @@
 #include "window/player.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -22,11 +23,36 @@ double thread_seconds() {
 
 }  // namespace
 
-PlayerKey player_key_for(const SDL_Keysym& key) {
+PlayerKey player_key_for(const SDL_Keysym& key, PlayerAction* action) {
   const bool alt = (key.mod & KMOD_ALT) != 0;
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   const bool logo = (key.mod & KMOD_GUI) != 0;
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  const auto act = [&](PlayerAction a) {
+    if (alt || ctrl || logo) return PlayerKey::none;
+    if (action != nullptr) *action = a;
+    return PlayerKey::action;
+  };
   switch (key.sym) {
+    case SDLK_LEFT: return act(shift ? PlayerAction::back_short : PlayerAction::back);
+    case SDLK_RIGHT: return act(shift ? PlayerAction::forward_short : PlayerAction::forward);
+    case SDLK_COMMA: return act(PlayerAction::frame_back);
+    case SDLK_PERIOD: return act(PlayerAction::frame_forward);
+    case SDLK_PAGEUP: return act(PlayerAction::previous_scene);
+    case SDLK_PAGEDOWN: return act(PlayerAction::next_scene);
+    case SDLK_HOME: return act(PlayerAction::home);
+    case SDLK_END: return act(PlayerAction::end);
+    case SDLK_UP:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+    case SDLK_EQUALS:  // where + is Shift and =
+      return act(PlayerAction::volume_up);
+    case SDLK_DOWN:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return act(PlayerAction::volume_down);
+    case SDLK_m: return act(PlayerAction::mute);
+    case SDLK_f: return alt || ctrl || logo ? PlayerKey::none : PlayerKey::full_screen;
     case SDLK_F11:
       return PlayerKey::full_screen;
     case SDLK_RETURN:
@@ -78,6 +104,7 @@ void Player::detach() {
   window_ = nullptr;
   paused_ = false;
   holding_ = false;
+  overlay_.set_paused(false);
 }
 
 bool Player::take_key(const SDL_KeyboardEvent& key, Display& display) {
@@ -88,23 +115,73 @@ bool Player::take_key(const SDL_KeyboardEvent& key, Display& display) {
     display.request_stop();
     return true;
   }
-  const PlayerKey what = player_key_for(key.keysym);
+  PlayerAction action{};
+  const PlayerKey what = player_key_for(key.keysym, &action);
   if (what == PlayerKey::none) return false;
-  if (key.repeat != 0) return true;  // a key held down acts once
+  // A seek or a volume key held down goes on; the others act once.
+  if (what == PlayerKey::action) {
+    act(action);
+    return true;
+  }
+  if (key.repeat != 0) return true;
   switch (what) {
     case PlayerKey::full_screen:
       set_full_screen(!full_screen());
       break;
     case PlayerKey::pause:
       paused_ = !paused_;
+      tell(paused_ ? "Paused" : "Play");
       break;
     case PlayerKey::quit:
       display.request_stop();
       break;
+    case PlayerKey::action:
     case PlayerKey::none:
       break;
   }
   return true;
+}
+
+void Player::act(PlayerAction action) {
+  if (controls_ == nullptr) return;
+  // A frame at a time is looked at held still.
+  if (action == PlayerAction::frame_back || action == PlayerAction::frame_forward) paused_ = true;
+  const bool changed = controls_->act(action);
+  if (changed && holding_) new_picture_ = true;
+  char what[64];
+  describe_action(what, sizeof what, action, controls_->status());
+  tell(what);
+}
+
+void Player::tell(const char* what) {
+  if (controls_ == nullptr) return;
+  const PlayerStatus status = controls_->status();
+  char times[48];
+  format_times(times, sizeof times, status);
+  char scene[40];
+  std::snprintf(scene, sizeof scene, "%.*s", static_cast<int>(status.scene_name.size()),
+                status.scene_name.data());
+  char volume[32];
+  if (status.muted) {
+    std::snprintf(volume, sizeof volume, "Muted");
+  } else {
+    std::snprintf(volume, sizeof volume, "Volume %d%%", static_cast<int>(status.volume));
+  }
+  // A volume key says the volume first; it need not say it twice.
+  const bool said = std::strcmp(what, volume) == 0;
+  overlay_.show({what, times, scene, said ? "" : volume}, Overlay::Clock::now());
+  // While paused the display shows it at once.
+  if (holding_) redraw_ = true;
+}
+
+bool Player::take_new_picture() {
+  const bool wanted = new_picture_;
+  new_picture_ = false;
+  return wanted;
+}
+
+void Player::double_click() {
+  set_full_screen(!full_screen());
 }
 
 void Player::window_event(const SDL_WindowEvent& event) {
@@ -153,6 +230,7 @@ void Player::set_full_screen(bool on) {
 
 void Player::begin_pause() {
   holding_ = true;
+  overlay_.set_paused(true);
   if (pause_hook_) pause_hook_(true);
   show_title();
 }
@@ -162,6 +240,8 @@ void Player::end_pause() {
   holding_ = false;
   paused_ = false;
   redraw_ = false;
+  new_picture_ = false;
+  overlay_.set_paused(false);
   if (!held) return;
   if (pause_hook_) pause_hook_(false);
   // The paused time is no pass's.

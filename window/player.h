@@ -1,8 +1,9 @@
 #pragma once
 // The window as people expect a player to behave, beside the show's own key
-// handling: full screen on and off, pause and resume, quit, and a title that
-// says which. The player's keys never reach the show's key ring, so what the
-// show does with its keys is unchanged.
+// handling: full screen on and off, pause and resume, quit, seeks, scenes and
+// the volume, a title that says which and an on-screen display. The player's
+// keys never reach the show's key ring, so what the show does with its keys is
+// unchanged.
 
 #include <SDL.h>
 
@@ -13,15 +14,21 @@
 #include <string>
 
 #include "base/display.h"
+#include "base/player_controls.h"
+#include "window/overlay.h"
 
 namespace vesk {
 
-enum class PlayerKey { none, full_screen, pause, quit };
+enum class PlayerKey { none, full_screen, pause, quit, action };
 
 // What a key press means to the player, or none when it is the show's:
-// F11 and Alt+Enter switch full screen, Space and P pause, Q (also with Ctrl)
-// quits. Other combinations with Ctrl, Alt or the logo key are left alone.
-PlayerKey player_key_for(const SDL_Keysym& key);
+// F11, F and Alt+Enter switch full screen, Space and P pause, Q (also with
+// Ctrl) quits; the media keys are actions (`action` says which): Left and
+// Right seek 5 s (1 s with Shift), `,` and `.` a frame, PageUp and PageDown
+// the scenes, Home and End the start and the finale, Up, Down, + and - the
+// volume, M mutes. Other combinations with Ctrl, Alt or the logo key are left
+// alone.
+PlayerKey player_key_for(const SDL_Keysym& key, PlayerAction* action = nullptr);
 
 // The title's measure in plain words, such as "60 frames/s, 0.6 ms each,
 // drawn without a graphics processor". `path` is the window's own name for how
@@ -37,6 +44,9 @@ class Player {
   // time besides the picture (the clock, the music) stops and goes on with it.
   void set_pause_hook(std::function<void(bool paused)> hook) { pause_hook_ = std::move(hook); }
   void set_show_fps(bool show) { show_fps_ = show; }
+  // What the actions act on; without it their keys do nothing.
+  void set_controls(PlayerControls* controls) { controls_ = controls; }
+  Overlay& overlay() { return overlay_; }
 
   // Takes over the window that open made. `windowed` is the size the window
   // gets when it leaves full screen for the first time; `path` names how the
@@ -63,6 +73,10 @@ class Player {
   void end_pause();
   // True once after something covered or resized the window while paused.
   bool take_redraw();
+  // True once after an action changed the picture while paused.
+  bool take_new_picture();
+  // A double click on the picture.
+  void double_click();
 
   // A pass was shown; once a second the title shows the frames per second
   // and the processor time each took on the show's thread (drawing,
@@ -72,6 +86,9 @@ class Player {
 
  private:
   void show_title();
+  void act(PlayerAction action);
+  // The on-screen display's lines after `what`, with where the show is.
+  void tell(const char* what);
 
   SDL_Window* window_ = nullptr;
   std::string name_;
@@ -81,6 +98,9 @@ class Player {
   bool paused_ = false;
   bool holding_ = false;
   bool redraw_ = false;
+  bool new_picture_ = false;
+  PlayerControls* controls_ = nullptr;
+  Overlay overlay_;
 
   bool show_fps_ = false;
   Time counting_since_{};

@@ -245,6 +245,16 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
   return drawn;
 }
 
+void ScaledPicture::forget_rows(int32_t first, int32_t end) {
+  const size_t row_words = static_cast<size_t>(width_);
+  if (shown_.size() != row_words * height_) return;  // everything is drawn anyway
+  first = std::clamp(first, 0, height_);
+  end = std::clamp(end, first, height_);
+  // No picture pixel has its top byte set: these rows differ from any.
+  std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(first * row_words),
+            shown_.begin() + static_cast<std::ptrdiff_t>(end * row_words), 0xFF000000u);
+}
+
 void draw_scaled_plain(const uint32_t* pixels, int32_t width, int32_t height, int32_t format,
                        int32_t window_width, int32_t window_height, void* target, int32_t pitch,
                        bool whole_multiples) {

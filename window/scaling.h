@@ -115,6 +115,9 @@ class ScaledPicture {
   RowSpan draw_changes(const uint32_t* pixels, void* target, int32_t pitch);
   // The window no longer shows what was drawn (a new surface, an exposure).
   void forget() { all_changed_ = true; }
+  // Nor, in source rows first..end - 1, what the picture put there (something
+  // was drawn over it): the next draw_changes() draws them again.
+  void forget_rows(int32_t first, int32_t end);
 
  private:
   void draw_row(const uint32_t* source, uint8_t* row, int32_t pitch, int32_t repeats);

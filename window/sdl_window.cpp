@@ -3,12 +3,18 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <thread>
 
 #include "base/images.h"
 #include "base/resources.h"
 #include "window/lost_window.h"
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace vesk {
 
@@ -111,6 +117,23 @@ bool on_graphics_processor(SDL_Renderer* renderer) {
 
 void quit_sdl() { SDL_Quit(); }
 
+bool graphics_processor_likely() {
+#if defined(__linux__)
+  // Mesa's switch to its software rasteriser.
+  const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software != nullptr && software[0] != '\0' && std::strcmp(software, "0") != 0) return false;
+  // A graphics processor this user may draw with has a render node.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 int32_t SdlDisplay::fail(const char* what) {
   failure_ = std::string(what) + ": " + SDL_GetError();
   return 0;
@@ -200,26 +223,31 @@ SDL_Window* SdlDisplay::create_window(Uint32 extra_flags) {
 bool SdlDisplay::choose_path(bool& surface) {
   using Renderer = WindowSettings::Renderer;
   surface = settings_.renderer == Renderer::surface;
-  if (settings_.renderer == Renderer::automatic) {
-    // Without a graphics processor a renderer costs far more than the show:
-    // ask the one SDL would use, on the window kept hidden until decided. A
-    // renderer that draws on one is kept; any other goes with its window,
-    // which takes the OpenGL driver's memory along.
-    window_ = create_window(SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) return false;
+  // Without a graphics processor a renderer costs far more than the show.
+  // Whether there is one is told from the system, not by making a renderer
+  // on a window of its own (that loads the OpenGL driver and shows the
+  // window twice).
+  if (settings_.renderer == Renderer::automatic) surface = !graphics_processor_likely();
+  Uint32 extra = 0;
+#if defined(__linux__)
+  // The renderer draws through OpenGL there: a window made without it would
+  // be made again by the renderer.
+  if (!surface) extra = SDL_WINDOW_OPENGL;
+#endif
+  window_ = create_window(extra);
+  // Where there is no OpenGL at all, SDL's renderer draws in software.
+  if (window_ == nullptr && extra != 0) window_ = create_window(0);
+  if (window_ == nullptr) return false;
+  if (settings_.renderer == Renderer::automatic && !surface) {
+    // A renderer that draws on one is kept; a software one gives way to the
+    // surface of the same window.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    surface = renderer_ == nullptr || !on_graphics_processor(renderer_);
-    if (surface) {
+    if (renderer_ == nullptr || !on_graphics_processor(renderer_)) {
       if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-    } else {
-      SDL_ShowWindow(window_);
+      surface = true;
     }
   }
-  if (window_ == nullptr) window_ = create_window(0);
-  if (window_ == nullptr) return false;
   // Smooth scaling, and a --format other than the window's own, need a
   // texture: the surface shows every pixel as a block, in its own format.
   if (surface && (settings_.scaling == Scaling::smooth ||
@@ -279,6 +307,11 @@ void SdlDisplay::take_events() {
           if (code != 0) key_ring_.put(code);
         }
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks == 2) {
+          player_.double_click();
+        }
+        break;
       case SDL_QUIT:
         // Closing the window asks the show to end; it is no key, so the
         // finale takes it even during its fade-in.
@@ -304,27 +337,78 @@ void SdlDisplay::take_events() {
 
 void SdlDisplay::keep_pace() { std::this_thread::sleep_until(pacer_.due(Pacer::Clock::now())); }
 
-void SdlDisplay::show_again() {
+void SdlDisplay::show_again(bool fresh) {
+  bool changed = false;
+  const int32_t count = overlay_boxes(changed);
   if (surface_.is_open()) {
     // The surface may be new (a resize): the whole picture goes again.
     surface_.exposed();
-    if (held_ != nullptr && surface_.draw(held_)) surface_.show();
+    if (held_ != nullptr && surface_.draw(held_, boxes_.data(), count)) surface_.show();
     return;
+  }
+  if (fresh && held_ != nullptr) {
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+    convert_picture(convert_, held_, width_, height_, target, pitch);
+    SDL_UnlockTexture(texture_);
   }
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  render_overlay(count, changed);
   SDL_RenderPresent(renderer_);
+}
+
+int32_t SdlDisplay::overlay_boxes(bool& changed) {
+  return player_.overlay().boxes(boxes_, Overlay::Clock::now(), changed);
+}
+
+void SdlDisplay::render_overlay(int32_t count, bool changed) {
+  for (int32_t i = 0; i < count; ++i) {
+    const OverlayBox& box = boxes_[i];
+    SDL_Texture*& texture = box_textures_[i];
+    int w = 0, h = 0;
+    if (texture != nullptr) SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    if (texture == nullptr || w < box.width || h < box.height) {
+      if (texture != nullptr) SDL_DestroyTexture(texture);
+      // Made once at the largest size a box takes.
+      texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  Overlay::kMessageWidth, Overlay::kMessageHeight);
+      if (texture == nullptr) continue;
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+      changed = true;
+    }
+    const SDL_Rect area{0, 0, box.width, box.height};
+    if (changed) {
+      SDL_UpdateTexture(texture, &area, box.pixels, box.pitch * 4);
+    }
+    const SDL_Rect place{box.x, box.y, box.width, box.height};
+    SDL_RenderCopy(renderer_, texture, &area, &place);
+  }
 }
 
 void SdlDisplay::hold() {
   player_.begin_pause();
+  // The pause mark goes up at once.
+  if (active_) show_again(false);
   while (player_.paused() && !stop_requested()) {
     // Asleep until the window has news; waking every tenth of a second lets
-    // a stop request that comes by no event be seen.
-    // Signals and a lost window come by no event: look every time.
-    SDL_WaitEventTimeout(nullptr, 100);
+    // a stop request that comes by no event be seen. Signals and a lost
+    // window come by no event: look every time. A message on the screen
+    // wakes it as it is due to go.
+    int timeout = 100;
+    const auto now = Overlay::Clock::now();
+    const bool message = player_.overlay().enabled() && now < player_.overlay().message_until();
+    if (message) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          player_.overlay().message_until() - now);
+      timeout = std::clamp(static_cast<int>(left.count()) + 1, 1, 100);
+    }
+    SDL_WaitEventTimeout(nullptr, timeout);
     take_events();
-    if (player_.take_redraw() && active_) show_again();
+    const bool fresh = player_.take_new_picture();
+    const bool message_gone = message && Overlay::Clock::now() >= player_.overlay().message_until();
+    if ((player_.take_redraw() || fresh || message_gone) && active_) show_again(fresh);
   }
   player_.end_pause();
   // The schedule starts afresh: no rush of passes to make up for the pause.
@@ -339,11 +423,13 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
     keep_pace();
     return 1;
   }
+  bool boxes_changed = false;
+  const int32_t boxes = overlay_boxes(boxes_changed);
   if (surface_.is_open()) {
     // No vertical blank to wait for here: the pace alone keeps the schedule.
     // A dropped frame keeps the pace too, so that a surface that cannot be
     // had for a while does not set the show racing.
-    const bool drawn = surface_.draw(pixels);
+    const bool drawn = surface_.draw(pixels, boxes_.data(), boxes);
     keep_pace();
     if (!drawn || !surface_.show()) return 0;
     player_.count_pass();
@@ -362,11 +448,16 @@ int32_t SdlDisplay::present(const uint32_t* pixels) {
   SDL_UnlockTexture(texture_);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  render_overlay(boxes, boxes_changed);
   keep_pace();
   SDL_RenderPresent(renderer_);
   player_.count_pass();
   // A pause holds this frame on screen.
-  if (player_.pause_wanted()) hold();
+  if (player_.pause_wanted()) {
+    held_ = pixels;
+    hold();
+    held_ = nullptr;
+  }
   return 1;
 }
 
@@ -374,6 +465,10 @@ void SdlDisplay::close() {
   player_.detach();
   surface_.close();
   path_.clear();
+  for (SDL_Texture*& box : box_textures_) {
+    if (box != nullptr) SDL_DestroyTexture(box);
+    box = nullptr;
+  }
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) {

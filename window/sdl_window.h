@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,7 @@ struct WindowSettings {
   bool vsync = true;  // presents wait for the vertical blank (the texture path only)
   Scaling scaling = Scaling::nearest;
   bool show_fps = false;  // the passes per second in the title
+  bool osd = true;        // the on-screen display after player actions and while paused
   // How the picture reaches the screen: through SDL's renderer and a streaming
   // texture (gpu), straight into the window's surface (surface), or the
   // texture where a graphics processor draws it and the surface elsewhere.
@@ -45,6 +47,11 @@ struct WindowSettings {
 
 // Shuts SDL down once everything made with it is gone: the last call.
 void quit_sdl();
+
+// Whether a graphics processor is likely to draw the picture, told from the
+// system alone: on Linux a render node this user may open, and Mesa not told
+// to draw in software; elsewhere always.
+bool graphics_processor_likely();
 
 // The SDL pixel format of one of the eight formats.
 Uint32 sdl_pixel_format(int32_t format_index);
@@ -61,6 +68,7 @@ class SdlDisplay final : public Display {
  public:
   explicit SdlDisplay(WindowSettings settings) : settings_(settings), pacer_(settings.fps) {
     player_.set_show_fps(settings.show_fps);
+    player_.overlay().set_enabled(settings.osd);
   }
   ~SdlDisplay() override { close(); }
 
@@ -89,9 +97,14 @@ class SdlDisplay final : public Display {
   int32_t open_texture();
   void take_events();
   void keep_pace();
-  // Shows the picture already uploaded once more, for a window that was
-  // covered or resized while the show held still.
-  void show_again();
+  // Shows the held picture once more, for a window that was covered or
+  // resized while the show held still, or a new picture (`fresh`) put in the
+  // frame buffer by an action while paused.
+  void show_again(bool fresh);
+  // The overlay's boxes for now: how many, and whether they changed.
+  int32_t overlay_boxes(bool& changed);
+  // The overlay drawn over the texture's picture.
+  void render_overlay(int32_t count, bool changed);
   // Waits, answering the window, until the pause ends or a stop is asked for.
   void hold();
 
@@ -108,7 +121,9 @@ class SdlDisplay final : public Display {
   SDL_Texture* texture_ = nullptr;
   RowConverter convert_ = nullptr;
   SurfacePresenter surface_;
-  const uint32_t* held_ = nullptr;  // the frame a pause holds on the surface path
+  const uint32_t* held_ = nullptr;  // the frame a pause holds
+  std::array<OverlayBox, 2> boxes_{};
+  SDL_Texture* box_textures_[2] = {nullptr, nullptr};
   std::string path_;
   bool active_ = true;
   bool focused_ = true;

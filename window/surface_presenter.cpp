@@ -1,6 +1,8 @@
 #include "window/surface_presenter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 namespace vesk {
@@ -55,6 +57,8 @@ bool SurfacePresenter::fetch() {
   }
   format_ = format;
   picture_.prepare(format, surface->w, surface->h, width_, height_, whole_multiples_);
+  box_row_.assign(static_cast<size_t>(surface->w), 0);
+  box_converted_.assign(static_cast<size_t>(surface->w) * 4, 0);
   // A new surface holds whatever it holds; the picture never covers the bars.
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   picture_.clear_borders(surface->pixels, surface->pitch);
@@ -72,6 +76,48 @@ bool SurfacePresenter::draw(const uint32_t* pixels) {
   changed_ = picture_.draw_changes(pixels, surface_->pixels, surface_->pitch);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   return true;
+}
+
+bool SurfacePresenter::draw(const uint32_t* pixels, const OverlayBox* boxes, int32_t count) {
+  if (count == 0) return draw(pixels);
+  if (window_ == nullptr) return false;
+  if (surface_ == nullptr && !fetch()) return false;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
+  changed_ = picture_.draw_changes(pixels, surface_->pixels, surface_->pitch);
+  for (int32_t i = 0; i < count; ++i) draw_box(boxes[i]);
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  return true;
+}
+
+void SurfacePresenter::draw_box(const OverlayBox& box) {
+  const Placement& p = picture_.placement();
+  if (p.width == 0 || p.height == 0) return;
+  const int32_t scale = std::max(1, std::min(p.width / width_, p.height / height_));
+  const int32_t left = p.x + box.x * p.width / width_;
+  const int32_t top = p.y + box.y * p.height / height_;
+  const int32_t right = std::min(left + box.width * scale, p.x + p.width);
+  const int32_t bottom = std::min(top + box.height * scale, p.y + p.height);
+  if (right <= left || bottom <= top) return;
+  const int32_t bytes = kPixelFormats[format_].bytes_per_pixel();
+  const RowConverter convert = fastest_converters().convert[format_];
+  uint8_t* base = static_cast<uint8_t*>(surface_->pixels);
+  for (int32_t y = top; y < bottom; ++y) {
+    const uint32_t* source = box.pixels + ((y - top) / scale) * box.pitch;
+    for (int32_t x = left; x < right; ++x) box_row_[x - left] = source[(x - left) / scale];
+    convert(box_row_.data(), box_converted_.data(), right - left);
+    std::memcpy(base + static_cast<std::ptrdiff_t>(y) * surface_->pitch +
+                    static_cast<std::ptrdiff_t>(left) * bytes,
+                box_converted_.data(), static_cast<size_t>(right - left) * bytes);
+  }
+  // The rows under the box are the picture's again at the next draw.
+  const int32_t first = (top - p.y) * height_ / p.height;
+  const int32_t end = (bottom - p.y) * height_ / p.height + 2;
+  picture_.forget_rows(first, end);
+  if (changed_.end <= changed_.first) {
+    changed_ = {top, bottom};
+  } else {
+    changed_ = {std::min(changed_.first, top), std::max(changed_.end, bottom)};
+  }
 }
 
 bool SurfacePresenter::show() {

@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "window/overlay.h"
 #include "window/scaling.h"
 
 namespace vesk {
@@ -37,6 +39,9 @@ class SurfacePresenter {
   // from the last picture only; false when the frame could not be drawn (it is
   // dropped). show() then puts those rows on the screen.
   bool draw(const uint32_t* pixels);
+  // The same with boxes over the picture, scaled with it by whole multiples
+  // (at least one). What they cover is drawn again by the next draw.
+  bool draw(const uint32_t* pixels, const OverlayBox* boxes, int32_t count);
   bool show();
   void close();
 
@@ -46,6 +51,7 @@ class SurfacePresenter {
 
  private:
   bool fetch();
+  void draw_box(const OverlayBox& box);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -56,6 +62,8 @@ class SurfacePresenter {
   ScaledPicture picture_;
   RowSpan changed_;             // the window rows the last draw changed
   bool whole_window_ = false;   // the next show puts the whole window on the screen
+  std::vector<uint32_t> box_row_;      // a box's row widened to window pixels
+  std::vector<uint8_t> box_converted_;  // and in the surface's format
 };
 
 }  // namespace vesk

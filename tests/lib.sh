@@ -1,0 +1,60 @@
+# Helpers the window scripts share; sourced inside their virtual X server.
+# Each waits for the thing it names, never for a fixed time.
+
+failures=${failures:-0}
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Starts openbox and waits until it manages windows; its pid in `wm`.
+start_window_manager() {
+  openbox >/dev/null 2>&1 & wm=$!
+  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "openbox did not start"
+  return 1
+}
+
+# The show's newest visible window whose title matches (default: any that
+# begins with Vesk).
+show_window() { xdotool search --onlyvisible --name "${1:-^Vesk}" 2>/dev/null | tail -n 1; }
+
+# Waits for the show's window while the program `pid` runs (the unseen part
+# of a --start may take a while on a slow build) and prints it, or nothing.
+wait_window() {  # pid [title pattern]
+  local window=""
+  for _ in $(seq 1200); do
+    window=$(show_window "${2:-^Vesk}")
+    [ -n "$window" ] && break
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$window"
+}
+
+# True when the program `pid` has ended within so many tenths of a second.
+ends_within() {  # pid, tenths of a second
+  for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+# Waits up to 5 s for a window's title.
+wait_title() {  # window, title
+  for _ in $(seq 50); do [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+focus() { xdotool windowactivate --sync "$1" 2>/dev/null; xdotool windowfocus --sync "$1" 2>/dev/null; }
+
+# A window's inside as "X Y WIDTH HEIGHT" on the screen.
+window_geometry() {  # window
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# A window's picture as binary PPM, read from the screen itself.
+window_shot() {  # window, output
+  local g
+  read -r -a g <<<"$(window_geometry "$1")"
+  [ "${#g[@]}" -eq 4 ] || return 1
+  xwd -silent -root | xwdtopnm 2>/dev/null | pamcut "${g[0]}" "${g[1]}" "${g[2]}" "${g[3]}" |
+    pamdepth 255 >"$2"
+}
