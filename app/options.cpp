@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base/paths.h"
 #include "capture/capture_display.h"
 #include "timeline/timeline.h"
 #include "window/pixel_format.h"
@@ -278,7 +279,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     } else {
       // A name with an extension is taken for a file: one that is no video
       // is most likely a mistake, unless it names a folder that exists.
-      const std::filesystem::path path(*options.capture);
+      const std::filesystem::path path = path_from_utf8(*options.capture);
       std::error_code error;
       if (!path.extension().empty() && !is_video_path(path) &&
           !std::filesystem::is_directory(path, error)) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/paths.h"
 #include "base/music.h"
 #include "base/resources.h"
 #include "base/start_point.h"
@@ -20,6 +21,10 @@
 #include "window/sdl_dialogs.h"
 #include "window/sdl_window.h"
 #include "window/sound_device.h"
+
+#ifdef _WIN32
+#include "win32/console.h"
+#endif
 
 #ifndef VESK_VERSION
 #define VESK_VERSION "0"
@@ -45,12 +50,17 @@ extern "C" void on_stop_signal(int signal) {
 }
 
 void catch_stop_signals() {
+#ifdef _WIN32
+  // Ctrl+C and Ctrl+Break stand for SIGINT, closing the console for SIGTERM.
+  catch_console_stop_requests(g_stop_signal, SIGINT, SIGTERM);
+#else
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 // The status of a run that a signal ended: 128 + its number, as shells report.
@@ -93,7 +103,7 @@ void say(const std::string& message) {
 }
 
 int32_t play_capture(const Options& options) {
-  const std::filesystem::path path(*options.capture);
+  const std::filesystem::path path = path_from_utf8(*options.capture);
   // An earlier capture is replaced only when asked: a folder must never
   // mix the frames of two runs.
   const std::vector<std::filesystem::path> earlier = earlier_capture(path);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/frame_buffer.h"
+#include "base/paths.h"
 #include "capture/frame_slots.h"
 #include "capture/video_output.h"
 
@@ -35,7 +36,7 @@ int64_t last_wanted(const CaptureSettings& s) {
 class WavFile {
  public:
   explicit WavFile(const std::filesystem::path& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = open_file(path, "wb");
     if (file_ == nullptr) fail();
     header(0);
   }
@@ -247,7 +248,7 @@ std::vector<std::filesystem::path> earlier_capture(const std::filesystem::path& 
 
 void write_png(const std::filesystem::path& path, const uint32_t* pixels, int32_t width,
                int32_t height, int32_t scale, std::vector<uint8_t>& row_buffer) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = open_file(path, "wb");
   if (file == nullptr) {
     throw CaptureError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
@@ -291,9 +292,8 @@ CaptureDisplay::CaptureDisplay(CaptureClock& clock, CaptureSettings settings)
       settings_(std::move(settings)) {
   const bool sound = settings_.sound != nullptr;
   if (is_video_path(settings_.path)) {
-    output_ = std::make_unique<VideoOutput>(settings_.path, kScreenWidth, kScreenHeight,
-                                            settings_.scale, clock_.fps(), sound,
-                                            settings_.encoder_timeout);
+    output_ = make_video_output(settings_.path, kScreenWidth, kScreenHeight, settings_.scale,
+                                clock_.fps(), sound, settings_.encoder_timeout);
   } else {
     output_ = std::make_unique<FolderOutput>(settings_.path, kScreenWidth, kScreenHeight,
                                              settings_.scale, clock_.fps(), sound);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,15 @@
 #include "capture/frame_slots.h"
 
 namespace vesk {
+
+// The encoder reads the picture from descriptor 3 and the sound from 4.
+inline constexpr int kEncoderVideoInput = 3;
+inline constexpr int kEncoderSoundInput = 4;
+
+// The platform's video output: VideoOutput below, or the Windows room's.
+std::unique_ptr<CaptureOutput> make_video_output(const std::filesystem::path& path,
+                                                 int32_t width, int32_t height, int32_t scale,
+                                                 int32_t fps, bool sound, double timeout);
 
 class VideoOutput final : public CaptureOutput {
  public:

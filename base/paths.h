@@ -1,0 +1,26 @@
+#pragma once
+// Paths as the command line gives them (UTF-8 text) and files opened by path,
+// alike on every platform: Windows keeps its paths in wide characters, where a
+// plain char string would be read in the system's legacy code page.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(path.c_str(), wide_mode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
+}  // namespace vesk
