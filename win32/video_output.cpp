@@ -48,7 +48,7 @@ std::string system_message(DWORD error) {
 }
 
 // One argument as the C runtime's command-line parser reads it back.
-std::wstring quoted(const std::wstring& argument) {
+std::wstring command_line_argument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
   std::wstring out = L"\"";
   size_t backslashes = 0;
@@ -182,7 +182,7 @@ class PipedVideoOutput final : public CaptureOutput {
       if (argument == "pipe:" + std::to_string(kEncoderVideoInput)) w = video_.name;
       if (argument == "pipe:" + std::to_string(kEncoderSoundInput)) w = audio_.name;
       if (!command.empty()) command += L' ';
-      command += quoted(w);
+      command += command_line_argument(w);
     }
 
     // What ffmpeg says goes to a pipe of ours; it reads nothing else.
