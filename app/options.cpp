@@ -201,7 +201,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (option == "--help" || option == "-h") {
         no_value();
         result.action = CommandLine::Action::help;
-      } else if (option == "--version") {
+      } else if (option == "--version" || option == "-V") {
         no_value();
         if (result.action != CommandLine::Action::help) result.action = CommandLine::Action::version;
       } else if (option == "--window") {
@@ -345,8 +345,8 @@ Plays the show full screen with sound; Escape ends it.
                        fraction (default: nearest, every pixel a block); SDL's
                        renderer draws it, whatever --renderer says
   --integer            whole-number scales only, with a larger border
-  --show-fps           passes per second and the processor time a pass takes,
-                       in the window's title
+  --show-fps           in the window's title: frames per second, the processor
+                       time each takes, and whether a graphics processor draws
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
                        tunnel, rotozoom, finale) or a show time in seconds;
                        the show before it is computed unseen and unheard.
@@ -374,8 +374,8 @@ Plays the show full screen with sound; Escape ends it.
                        right, f1..f10
   --overwrite          with --capture: replace an earlier capture at PATH (its
                        frame-*.png and music.wav, or the video file)
-  --help               this text
-  --version            the version
+  -h, --help           this text
+  -V, --version        the version
 
 Keys: Escape ends the show (in the finale it fades out first, but not in its
 first three seconds); Tab changes the finale floor's direction; Q ends the

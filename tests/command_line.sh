@@ -28,6 +28,16 @@ done
 expect_status 0 --help
 grep -q -- "--capture" "$work/out" || fail "--help does not list --capture"
 expect_status 0 --version
+grep -q '^vesk [0-9]' "$work/out" || fail "--version says: $(cat "$work/out")"
+# The short forms say the very same as the long ones.
+for pair in "-h --help" "-V --version"; do
+  read -r short long <<<"$pair"
+  "$vesk" "$short" >"$work/short-form" 2>&1
+  status=$?
+  "$vesk" "$long" >"$work/long-form" 2>&1
+  [ "$status" -eq 0 ] && cmp -s "$work/short-form" "$work/long-form" ||
+    fail "vesk $short: status $status, and not what $long says"
+done
 
 # No screen to show on: status 255 and a line saying why.
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$vesk" >/dev/null 2>"$work/err"

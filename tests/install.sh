@@ -2,7 +2,8 @@
 # Installing into a prefix gives a program that runs from there and the files
 # a desktop needs, each valid to its own checker: the desktop entry, the
 # AppStream metadata, the icons at their sizes and the manual page, which
-# describes every option the program's --help lists.
+# describes every option the program's --help lists; and the licence and the
+# notices of the libraries it is built with, which must travel with it.
 set -u
 vesk=$1
 : "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}"
@@ -27,6 +28,8 @@ sizes="16 24 32 48 64 128 256"
   for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/vesk.png"; done
   echo share/man/man6/vesk.6
   echo "share/metainfo/$id.metainfo.xml"
+  echo share/doc/vesk/LICENSE
+  echo share/doc/vesk/THIRD_PARTY.md
 } | sort >"$work/expected"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed"
 diff "$work/expected" "$work/installed" >"$work/diff" ||
@@ -42,6 +45,10 @@ for name in frame-00000.png music.wav; do
     fail "the installed program's $name differs from the build's"
 done
 "$prefix/bin/vesk" --version | grep -q '^vesk [0-9]' || fail "the installed vesk --version says: $("$prefix/bin/vesk" --version)"
+
+for file in LICENSE THIRD_PARTY.md; do
+  cmp -s "$prefix/share/doc/vesk/$file" "$VESK_SOURCE_DIR/$file" || fail "the installed $file is not the source tree's"
+done
 
 # The desktop entry: valid, starting the installed program by name, with the
 # icon that is installed beside it.
@@ -60,6 +67,23 @@ done
 # The AppStream metadata: valid offline, and naming the desktop entry above.
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >"$work/out" 2>&1 || fail "appstreamcli validate: $(cat "$work/out")"
+# Pedantic too, but for the id's capital letter: ids of the form
+# io.github.NAME.App are the usual reverse-DNS names, and the desktop entry's
+# file name must be the id, so changing it would orphan installed launchers.
+appstreamcli validate --pedantic --no-net "$metainfo" 2>&1 |
+  grep -E '^[EWIP]: ' | grep -v ': cid-contains-uppercase-letter ' >"$work/out" &&
+  fail "appstreamcli validate --pedantic: $(cat "$work/out")"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata names no MIT project licence"
+grep -q '<content_rating type="oars-1\.[01]"' "$metainfo" || fail "the metadata has no OARS content rating"
+# The newest release is this version, on the date the Debian changelog gives it.
+release=$(grep -o -m 1 '<release version="[^"]*" date="[^"]*"' "$metainfo")
+version=$("$prefix/bin/vesk" --version | sed -n 's/^vesk \([^ ]*\).*/\1/p')
+[[ $release == "<release version=\"$version\" "* ]] || fail "the newest release in the metadata is not $version: $release"
+changelog_date=$(sed -n 's/^ -- .*>  //p' "$VESK_SOURCE_DIR/data/changelog" | head -n 1)
+[ -n "$changelog_date" ] && [[ $release == *"date=\"$(date -u -d "$changelog_date" +%F)\""* ]] ||
+  fail "the newest release's date differs from data/changelog's ($changelog_date): $release"
+head -n 1 "$VESK_SOURCE_DIR/data/changelog" | grep -q "^vesk ($version-[0-9]*) " ||
+  fail "data/changelog's newest entry is not version $version: $(head -n 1 "$VESK_SOURCE_DIR/data/changelog")"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch $id.desktop"
 grep -q "<binary>vesk</binary>" "$metainfo" || fail "the metadata does not provide the binary vesk"

@@ -40,7 +40,10 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_EQ(parse({"--renderer", "surface", "--renderer", "auto"}).options.renderer,
             RendererChoice::automatic);
   EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::help);
+  EXPECT_EQ(parse({"-h"}).action, CommandLine::Action::help);
   EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::version);
+  EXPECT_EQ(parse({"-V"}).action, CommandLine::Action::version);
+  EXPECT_EQ(parse({"-V", "-h"}).action, CommandLine::Action::help);  // help wins, as with the long forms
 }
 
 TEST(CommandLine, RejectsBadInputWithOneLine) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # cpack makes a Debian package of the installed files under /usr, with the
 # libraries the program links against as dependencies (found by
-# dpkg-shlibdeps) and ffmpeg suggested for video captures. Installing it is
-# checked by hand (apt-get install ./vesk_*.deb).
+# dpkg-shlibdeps) and ffmpeg suggested for video captures, the copyright file
+# and changelog Debian asks for, and nothing lintian warns about. Installing
+# it is checked by hand (apt-get install ./vesk_*.deb).
 set -u
-: "${VESK_BINARY_DIR:?}"
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+: "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}"
+for tool in cpack dpkg-deb dpkg-shlibdeps gzip; do
   command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
 done
 work=$(mktemp -d)
@@ -20,14 +21,17 @@ packages=("$work"/vesk_*.deb)
 deb=${packages[0]}
 arch=$(dpkg --print-architecture)
 case $(basename "$deb") in
-  vesk_*_"$arch".deb) ;;
-  *) fail "the package is called $(basename "$deb"), not vesk_VERSION_$arch.deb" ;;
+  vesk_*-[0-9]*_"$arch".deb) ;;
+  *) fail "the package is called $(basename "$deb"), not vesk_VERSION-REVISION_$arch.deb" ;;
 esac
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vesk ] || fail "Package: $(field Package)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "no Maintainer or Description"
+[ -n "$(field Description)" ] || fail "no Description"
+[[ $(field Maintainer) =~ ^[^\<\>]*[^\ ]\ \<[^@\ \<\>]+@[^@\ \<\>]+\.[a-z]+\>$ ]] ||
+  fail "Maintainer is not a name and an address: $(field Maintainer)"
+[ "$(field Section)" != games ] || fail "the show is in section games, which is for games"
 depends=$(field Depends)
 for library in libc6 libsdl2-2.0-0 libopenmpt0 libpng16-16 libstdc++6; do
   echo "$depends" | grep -Eq "(^|, )${library//+/\\+}( \\(>= [^)]*\\))?(,|$)" ||
@@ -45,8 +49,12 @@ id=io.github.vesk.Vesk
   echo ./usr/bin/vesk
   echo "./usr/share/applications/$id.desktop"
   for size in 16 24 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x$size/apps/vesk.png"; done
-  echo ./usr/share/man/man6/vesk.6
+  echo ./usr/share/man/man6/vesk.6.gz
   echo "./usr/share/metainfo/$id.metainfo.xml"
+  echo ./usr/share/doc/vesk/copyright
+  echo ./usr/share/doc/vesk/changelog.Debian.gz
+  echo ./usr/share/doc/vesk/THIRD_PARTY.md
+  echo ./usr/share/lintian/overrides/vesk
 } | sort >"$work/expected"
 diff "$work/expected" "$work/contents" >"$work/diff" ||
   fail "the package's files differ from the expected ones:$(sed 's/^/ /' "$work/diff" | tr '\n' ' ')"
@@ -55,6 +63,26 @@ grep -q '^-rwxr-xr-x root/root .* \./usr/bin/vesk$' "$work/listing" ||
 dpkg-deb -x "$deb" "$work/root"
 if command -v readelf >/dev/null; then
   readelf -S "$work/root/usr/bin/vesk" | grep -q '\.debug_info' && fail "the packaged program is not stripped"
+fi
+
+# The copyright file is the source tree's, the notices and the manual page
+# those of a plain install, and the changelog's newest entry is this version.
+doc=$work/root/usr/share/doc/vesk
+cmp -s "$doc/copyright" "$VESK_SOURCE_DIR/data/copyright" || fail "the package's copyright file is not data/copyright"
+cmp -s "$doc/THIRD_PARTY.md" "$VESK_SOURCE_DIR/THIRD_PARTY.md" || fail "the package's THIRD_PARTY.md is not the source tree's"
+cmp -s <(gzip -dc "$work/root/usr/share/man/man6/vesk.6.gz") "$VESK_BINARY_DIR/generated/vesk.6" ||
+  fail "the package's manual page is not the build's vesk.6"
+entry=$(gzip -dc "$doc/changelog.Debian.gz" | head -n 1)
+[ "$entry" = "vesk ($(field Version)) unstable; urgency=medium" ] ||
+  fail "the changelog's newest entry is '$entry', not version $(field Version)"
+
+# lintian, where it is installed: no error and no warning; its notes are shown.
+if command -v lintian >/dev/null; then
+  lintian --pedantic --display-info "$deb" >"$work/lintian" 2>&1
+  grep -E '^[EW]: ' "$work/lintian" >"$work/complaints" && fail "lintian: $(cat "$work/complaints")"
+  grep -E '^[IPX]: ' "$work/lintian" | sed 's/^/lintian note: /'
+else
+  echo "lintian is not installed: the package is not checked with it"
 fi
 
 [ "$failures" -eq 0 ] && echo "$(basename "$deb"): Depends: $depends; Suggests: $(field Suggests)"

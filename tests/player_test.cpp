@@ -205,6 +205,28 @@ TEST_F(PlayerWindow, OnlyAWindowOutOfSightIsInactive) {
   EXPECT_EQ(ring(), (std::vector<KeyCode>{'a'}));
 }
 
+TEST(PlayerTitle, SaysTheRateAndThePathInPlainWords) {
+  const struct {
+    double fps, ms;
+    const char* path;
+    const char* title;
+  } cases[] = {
+      {60.0, 0.62, "surface", "60 frames/s, 0.6 ms each, drawn without a graphics processor"},
+      {59.6, 3.14, "texture (opengl)", "60 frames/s, 3.1 ms each, scaled by the graphics processor (opengl)"},
+      {144.0, 12.0, "texture (opengles2)",
+       "144 frames/s, 12.0 ms each, scaled by the graphics processor (opengles2)"},
+      {30.0, 1.0, "texture (software)",
+       "30 frames/s, 1.0 ms each, drawn without a graphics processor, by SDL's renderer"},
+      {1250.4, 0.8, "surface", "1250 frames/s, 0.8 ms each, drawn without a graphics processor"},
+      {60.0, 0.5, "texture (", "60 frames/s, 0.5 ms each, texture ("},  // no renderer name: as given
+  };
+  for (const auto& c : cases) {
+    char text[128];
+    describe_rate(text, sizeof text, c.fps, c.ms, c.path);
+    EXPECT_STREQ(text, c.title) << c.path;
+  }
+}
+
 // The picture as the renderer draws it into a window of the given size,
 // through SDL's software renderer on the dummy driver (asked for by name: on
 // its own the window would take its surface there).

@@ -132,10 +132,11 @@ if play --window --scale 1 --silent --show-fps --start rings; then
   title=""
   for _ in $(seq 30); do
     title=$(xdotool getwindowname "$window" 2>/dev/null)
-    [[ $title =~ ^Vesk\ -\ [0-9]+\ passes/s,\ [0-9.]+\ ms\ a\ pass ]] && break
+    [[ $title =~ ^Vesk\ -\ [0-9]+\ frames/s,\ [0-9.]+\ ms\ each,\ [a-z] ]] && break
     sleep 0.1
   done
-  [[ $title =~ ^Vesk\ -\ [0-9]+\ passes/s ]] || fail "--show-fps: the title is '$title'"
+  [[ $title =~ ^Vesk\ -\ [0-9]+\ frames/s,\ [0-9.]+\ ms\ each,\ (drawn|scaled)\ [a-z] ]] ||
+    fail "--show-fps: the title is '$title'"
   echo "--show-fps: $title"
 
   focus "$window"

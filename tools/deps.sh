@@ -9,10 +9,10 @@ build_packages=(g++ cmake make pkg-config libsdl2-dev libopenmpt-dev libpng-dev 
 # The tests, the benchmarks and the generators they rerun; a virtual X server
 # with the core fonts that SDL's message box draws with, and a window manager
 # for the window's behaviour as a player; the checkers of the installed
-# desktop files and manual page, and dpkg-shlibdeps for the package.
+# desktop files and manual page, and dpkg-shlibdeps and lintian for the package.
 test_packages=(libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xauth xfonts-base xdotool x11-apps netpbm x11-utils ffmpeg openmpt123
-               openbox wmctrl desktop-file-utils appstream man-db groff-base dpkg-dev)
+               openbox wmctrl desktop-file-utils appstream man-db groff-base dpkg-dev lintian)
 
 # The browser build (./web.sh): emscripten, and dpkg-dev to unpack libopenmpt's
 # source package.

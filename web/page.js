@@ -70,6 +70,7 @@ const page = (() => {
                                 'NumLock', 'ScrollLock', 'OS', 'Fn']);
 
   function onKeyDown(event) {
+    if (about.open) return;  // its keys are the dialog's own (Escape closes it)
     if (event.key === 'F11') {
       event.preventDefault();
       toggleFullScreen();
@@ -168,6 +169,41 @@ const page = (() => {
     }
   }
 
+  // --- about: the show's licence and libopenmpt's notice --------------------------
+  const about = document.getElementById('about');
+  let aboutLoaded = false;
+
+  // The section of the notices file (THIRD_PARTY.md) headed "## NAME": its text block.
+  function noticeOf(name, notices) {
+    const section = notices.split(/^## /m).find((part) => part.startsWith(name + '\n'));
+    const block = section && section.match(/^```[a-z]*\n([\s\S]*?)^```$/m);
+    return block ? block[1] : null;
+  }
+
+  function showAbout(event) {
+    event.preventDefault();
+    about.showModal();
+    if (aboutLoaded) return;
+    aboutLoaded = true;
+    const put = (id, text) => { document.getElementById(id).textContent = text; };
+    const fetchText = (file) => fetch(file).then((response) => {
+      if (!response.ok) throw new Error(file + ': ' + response.status);
+      return response.text();
+    });
+    fetchText('LICENSE.txt').then((text) => put('about-licence', text)).catch((error) => {
+      console.warn(error);
+      put('about-licence', 'The licence could not be loaded: it is the file LICENSE.txt beside this page.');
+    });
+    fetchText('THIRD_PARTY.txt').then((text) => {
+      const notice = noticeOf('libopenmpt', text);
+      if (!notice) throw new Error('THIRD_PARTY.txt has no notice for libopenmpt');
+      put('about-libopenmpt', notice);
+    }).catch((error) => {
+      console.warn(error);
+      put('about-libopenmpt', 'The notice could not be loaded: it is in the file THIRD_PARTY.txt beside this page.');
+    });
+  }
+
   // --- running the show ---------------------------------------------------------------
   function play() {
     makeAudio();
@@ -246,6 +282,9 @@ const page = (() => {
   });
   document.getElementById('again').addEventListener('click', play);
   document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  document.getElementById('about-link').addEventListener('click', showAbout);
+  // Closing it gives the keys back to the start screen without starting the show.
+  about.addEventListener('close', () => document.getElementById('about-link').blur());
   window.vesk = status;
 
   return { load, ready, fail, error, openCanvas, showFrame, takeKey, openAudio, startAudio,

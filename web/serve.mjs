@@ -17,6 +17,7 @@ const types = {
   '.bmp': 'image/bmp',
   '.png': 'image/png',
   '.ico': 'image/x-icon',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 export function serve(folder, port = 0) {

@@ -48,3 +48,7 @@ foreach(file index.html page.js page.css)
   configure_file(web/${file} ${VESK_SITE}/${file} COPYONLY)
 endforeach()
 configure_file(assets/logo.bmp ${VESK_SITE}/logo.bmp COPYONLY)
+# The licence and the notices travel with the page, as .txt so that any web
+# host serves them as text.
+configure_file(LICENSE ${VESK_SITE}/LICENSE.txt COPYONLY)
+configure_file(THIRD_PARTY.md ${VESK_SITE}/THIRD_PARTY.txt COPYONLY)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 namespace vesk {
 
@@ -39,6 +40,25 @@ PlayerKey player_key_for(const SDL_Keysym& key) {
     default:
       return PlayerKey::none;
   }
+}
+
+void describe_rate(char* out, size_t size, double frames_per_second, double ms_each,
+                   const char* path) {
+  const std::string_view way = path;
+  const std::string_view texture = "texture (";
+  char drawn[80];
+  if (way == "surface") {
+    std::snprintf(drawn, sizeof drawn, "drawn without a graphics processor");
+  } else if (way == "texture (software)") {
+    std::snprintf(drawn, sizeof drawn, "drawn without a graphics processor, by SDL's renderer");
+  } else if (way.substr(0, texture.size()) == texture && way.back() == ')') {
+    const std::string_view renderer = way.substr(texture.size(), way.size() - texture.size() - 1);
+    std::snprintf(drawn, sizeof drawn, "scaled by the graphics processor (%.*s)",
+                  static_cast<int>(renderer.size()), renderer.data());
+  } else {
+    std::snprintf(drawn, sizeof drawn, "%s", path);
+  }
+  std::snprintf(out, size, "%.0f frames/s, %.1f ms each, %s", frames_per_second, ms_each, drawn);
 }
 
 void Player::attach(SDL_Window* window, const char* name, SDL_Point windowed, const char* path) {
@@ -168,9 +188,8 @@ void Player::count_pass() {
   ++passes_;
   const std::chrono::duration<double> elapsed = now - counting_since_;
   if (elapsed.count() < 1.0) return;
-  std::snprintf(rate_, sizeof rate_, "%.0f passes/s, %.1f ms a pass, %s",
-                passes_ / elapsed.count(), (busy - busy_since_) * 1000.0 / passes_,
-                path_.c_str());
+  describe_rate(rate_, sizeof rate_, passes_ / elapsed.count(),
+                (busy - busy_since_) * 1000.0 / passes_, path_.c_str());
   counting_since_ = now;
   busy_since_ = busy;
   passes_ = 0;
@@ -179,7 +198,7 @@ void Player::count_pass() {
 
 void Player::show_title() {
   if (window_ == nullptr) return;
-  char title[160];
+  char title[192];
   if (paused_) {
     std::snprintf(title, sizeof title, "%s (paused)", name_.c_str());
   } else if (show_fps_ && rate_[0] != '\0') {

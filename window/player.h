@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,12 @@ enum class PlayerKey { none, full_screen, pause, quit };
 // F11 and Alt+Enter switch full screen, Space and P pause, Q (also with Ctrl)
 // quits. Other combinations with Ctrl, Alt or the logo key are left alone.
 PlayerKey player_key_for(const SDL_Keysym& key);
+
+// The title's measure in plain words, such as "60 frames/s, 0.6 ms each,
+// drawn without a graphics processor". `path` is the window's own name for how
+// the picture reaches the screen: "surface", or "texture (RENDERER)".
+void describe_rate(char* out, size_t size, double frames_per_second, double ms_each,
+                   const char* path);
 
 class Player {
  public:
@@ -57,8 +64,8 @@ class Player {
   // True once after something covered or resized the window while paused.
   bool take_redraw();
 
-  // A pass was shown; once a second the title shows the passes per second
-  // and the processor time a pass took on the show's thread (drawing,
+  // A pass was shown; once a second the title shows the frames per second
+  // and the processor time each took on the show's thread (drawing,
   // conversion, upload, handing over to the screen; waiting for the pace or
   // the vertical blank costs none).
   void count_pass();
@@ -79,7 +86,7 @@ class Player {
   Time counting_since_{};
   double busy_since_ = 0.0;  // the thread's processor seconds then
   int32_t passes_ = 0;
-  char rate_[96] = "";  // "60 passes/s, 3.1 ms a pass, ..." or empty
+  char rate_[128] = "";  // "60 frames/s, 3.1 ms each, ..." or empty
 };
 
 }  // namespace vesk

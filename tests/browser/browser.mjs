@@ -2,6 +2,9 @@
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
 //  - ?passes hashes every frame up to the finale, and the music's first
 //    minute, as vesk-pass-record does;
+//  - the About link shows the show's licence and libopenmpt's notice, as the
+//    site's LICENSE.txt and THIRD_PARTY.txt hold them, and closes again with
+//    Escape without starting the show;
 //  - a live run with its music, started at the finale (?start=finale): passes
 //    advance, sound is made, Tab reaches the finale, Escape ends the show and
 //    the page says so.
@@ -183,6 +186,57 @@ async function testWholeShow(browser, base) {
   await page.close();
 }
 
+async function testAbout(browser, base) {
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(base);
+  if (!await waitFor(page, 'the start screen never offered to start',
+                     () => window.vesk.state === 'ready', 60000)) return;
+  const licence = fs.readFileSync(path.join(options.site, 'LICENSE.txt'), 'utf8');
+  const source = process.env.VESK_SOURCE_DIR;
+  if (source) {
+    for (const [copy, original] of [['LICENSE.txt', 'LICENSE'], ['THIRD_PARTY.txt', 'THIRD_PARTY.md']]) {
+      if (!fs.readFileSync(path.join(options.site, copy)).equals(fs.readFileSync(path.join(source, original)))) {
+        fail(`the site's ${copy} is not the source tree's ${original}`);
+      }
+    }
+  }
+  await page.click('#about-link');
+  const loaded = await waitFor(page, 'About never showed both texts', () => {
+    const text = (id) => document.getElementById(id).textContent;
+    return document.getElementById('about').open && !/^Loading/.test(text('about-licence')) &&
+           !/^Loading/.test(text('about-libopenmpt'));
+  }, 20000);
+  if (loaded) {
+    const shown = await page.evaluate(() => ({
+      licence: document.getElementById('about-licence').textContent,
+      libopenmpt: document.getElementById('about-libopenmpt').textContent,
+      visible: document.getElementById('about-licence').getBoundingClientRect().height > 0 }));
+    if (shown.licence === licence && /MIT License/.test(licence) && shown.visible) {
+      ok('About shows the show\'s licence');
+    } else {
+      fail(`About shows as the licence: "${shown.licence.slice(0, 120)}..."`);
+    }
+    if (/Upstream-Name: libopenmpt/.test(shown.libopenmpt) && /OpenMPT contributors/.test(shown.libopenmpt) &&
+        /Redistributions in binary form must reproduce/.test(shown.libopenmpt) &&
+        !/Upstream-Name: (SDL|zlib|libpng|stb)\b/.test(shown.libopenmpt)) {
+      ok('About shows libopenmpt\'s notice');
+    } else {
+      fail(`About shows as libopenmpt's notice: "${shown.libopenmpt.slice(0, 120)}..."`);
+    }
+    if (options.shots) await page.screenshot({ path: path.join(options.shots, 'about.png') });
+  }
+  await page.keyboard.press('Escape');
+  if (await waitFor(page, 'Escape did not close About',
+                    () => !document.getElementById('about').open, 5000)) {
+    const state = await page.evaluate(() => window.vesk.state);
+    if (state === 'ready') ok('Escape closes About and leaves the show waiting to start');
+    else fail(`closing About left the page in state ${state}`);
+  }
+  for (const problem of problems) fail(`about: ${problem}`);
+  await page.close();
+}
+
 async function testLive(browser, base) {
   const problems = [];
   const page = await newPage(browser, problems);
@@ -268,6 +322,7 @@ const browser = await puppeteer.launch({
 try {
   await testFrames(browser, base);
   if (options.record) await testWholeShow(browser, base);
+  await testAbout(browser, base);
   await testLive(browser, base);
 } catch (error) {
   fail(`the test itself failed: ${error.stack}`);
