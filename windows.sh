@@ -98,6 +98,18 @@ cp "$exe" "$stage/"
 for notice in LICENSE THIRD_PARTY.md; do
   if [ -f "$notice" ]; then cp "$notice" "$stage/"; else echo "windows.sh: no $notice to pack" >&2; fi
 done
+# vesk.exe also holds the MinGW-w64 runtime (its C runtime start-up and
+# winpthreads) and GCC's runtime libraries: their notices too.
+{
+  printf '\n## The MinGW-w64 runtime and GCC runtime libraries (vesk.exe only)\n\n'
+  printf 'vesk.exe is linked statically with the runtime of Debian'"'"'s MinGW-w64 cross compiler.\n'
+  for package in mingw-w64-common gcc-mingw-w64-base; do
+    printf '\nFrom `/usr/share/doc/%s/copyright`, version %s.\n\n```text\n' "$package" \
+      "$(dpkg-query -W -f='${Version}' "$package")"
+    cat "/usr/share/doc/$package/copyright"
+    printf '```\n'
+  done
+} >>"$stage/THIRD_PARTY.md"
 # Windows' own line ends for the text a person opens with Notepad.
 sed "s/\$/\r/; s/@VERSION@/$version/" win32/README.txt >"$stage/README.txt"
 rm -f "$root/$name.zip"
