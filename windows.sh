@@ -33,7 +33,7 @@ mkdir -p "$root"
 unpacked() {
   local binary=$1 name=$2 dir
   [ -f "$sources/$binary/version" ] || tools/debian-source.sh "$binary" "$sources/$binary"
-  dir=$(find "$sources/$binary" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1)
+  dir=$(find -L "$sources/$binary" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1)
   [ -n "$dir" ] || { echo "windows.sh: no unpacked $name in $sources/$binary" >&2; exit 1; }
   echo "$dir"
 }

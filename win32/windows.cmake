@@ -32,7 +32,7 @@ add_custom_command(OUTPUT ${VESK_ICON}
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/vesk.rc
   PROPERTIES OBJECT_DEPENDS "${VESK_ICON};${VESK_MANIFEST}")
 
-add_executable(vesk WIN32 ${CMAKE_SOURCE_DIR}/win32/main.cpp
+add_executable(vesk WIN32 ${CMAKE_SOURCE_DIR}/app/windows_main.cpp
                           ${CMAKE_BINARY_DIR}/generated/vesk.rc)
 target_link_libraries(vesk PRIVATE vesk_app)
 # The C and C++ runtimes and the threads inside the program too: it imports
