@@ -66,22 +66,36 @@ int64_t integer_option(const std::string& option, const std::string& text, int64
   return value;
 }
 
-// A plain decimal number of seconds, 0 to 10 million.
-bool parse_seconds(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
+// A plain decimal number of seconds, from 0 to `most`: digits with at most
+// one point (no sign, exponent or hexadecimal).
+bool parse_seconds(const std::string& text, double most, double& value) {
+  size_t digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || points > 1 || text.size() > 40) return false;
   errno = 0;
-  value = std::strtod(begin, &end);
-  const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
-                                       text[0] == '.');
-  return plain && end == begin + text.size() && errno == 0 && std::isfinite(value) &&
-         value <= 1e7;
+  value = std::strtod(text.c_str(), nullptr);
+  return errno == 0 && std::isfinite(value) && value <= most;
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", seconds);
+  return text;
 }
 
 double seconds_option(const std::string& text) {
   double value = 0.0;
-  if (!parse_seconds(text, value) || value <= 0) {
-    throw Failure{"--seconds needs a number of seconds above 0, not " + quoted_value(text)};
+  if (!parse_seconds(text, kLongestCapture, value) || value <= 0) {
+    throw Failure{"--seconds needs a number of seconds above 0 and up to " +
+                  seconds_text(kLongestCapture) + ", not " + quoted_value(text)};
   }
   return value;
 }
@@ -103,9 +117,10 @@ StartAt start_option(const std::string& text) {
     start.scene = scene;
     return start;
   }
-  if (!parse_seconds(text, start.seconds)) {
+  if (!parse_seconds(text, kLatestStart, start.seconds)) {
     throw Failure{"--start needs a scene (" + start_scene_names() +
-                  ") or a show time in seconds, not " + quoted_value(text)};
+                  ") or a show time in seconds up to " + seconds_text(kLatestStart) + ", not " +
+                  quoted_value(text)};
   }
   return start;
 }
@@ -150,7 +165,19 @@ std::string quoted_value(const std::string& value, size_t longest) {
   return "'" + escaped(value, longest) + "'";
 }
 
-std::string one_line(const std::string& text, size_t longest) { return escaped(text, longest); }
+std::string one_line(const std::string& text, size_t longest) {
+  const std::string whole = escaped(text, std::string::npos);
+  if (whole.size() <= longest) return whole;
+  // The reason is usually at the end: a long value in the middle gives way.
+  size_t head = longest / 2 - 2;
+  size_t tail = whole.size() - (longest - head - 3);
+  auto inside_character = [&](size_t at) {
+    return at < whole.size() && (static_cast<unsigned char>(whole[at]) & 0xC0) == 0x80;
+  };
+  while (head > 0 && inside_character(head)) --head;
+  while (inside_character(tail)) ++tail;
+  return whole.substr(0, head) + "..." + whole.substr(tail);
+}
 
 KeyCode key_code_named(const std::string& name) {
   std::string lower;
@@ -301,6 +328,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
       if (renderer_given) throw Failure{"--renderer and --capture do not go together"};
       if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
+      // A path that is there already must be a folder or a video's file.
+      if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error) &&
+          !is_video_path(path)) {
+        throw Failure{"--capture " + quoted_value(*options.capture) +
+                      " is a file, not a folder; a folder capture needs a new name or a folder"};
+      }
+      const int64_t latest = static_cast<int64_t>(kLongestCapture) * options.fps - 1;
+      if (options.last_frame && *options.last_frame > latest) {
+        throw Failure{"--frames reaches past frame " + std::to_string(latest) + ", " +
+                      seconds_text(kLongestCapture) + " s of show at " +
+                      std::to_string(options.fps) + " frames a second"};
+      }
     }
     if (scale_given && !options.window && !options.capture) {
       throw Failure{"--scale needs --window or --capture"};
@@ -348,7 +387,8 @@ Plays the show full screen with sound; Escape ends it.
   --show-fps           in the window's title: frames per second, the processor
                        time each takes, and whether a graphics processor draws
   --start WHERE        play from a scene (title, bump, rings, ball, waves,
-                       tunnel, rotozoom, finale) or a show time in seconds;
+                       tunnel, rotozoom, finale) or a show time in seconds
+                       (up to 3600);
                        the show before it is computed unseen and unheard.
                        With --capture: write only the frames from there on
                        (numbered as in the whole show)
@@ -373,7 +413,8 @@ Plays the show full screen with sound; Escape ends it.
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10
   --overwrite          with --capture: replace an earlier capture at PATH (its
-                       frame-*.png and music.wav, or the video file)
+                       frame-*.png and music.wav, or the video file) once
+                       the new one has a whole file to put in its place
   -h, --help           this text
   -V, --version        the version
 

@@ -24,6 +24,12 @@ struct StartAt {
   double seconds = 0.0;
 };
 
+// How far a command line may reach into the show: the latest start point,
+// computed unseen before anything is shown (the credits go round from about
+// six minutes on), and the longest capture, in seconds of show.
+inline constexpr double kLatestStart = 3600.0;
+inline constexpr double kLongestCapture = 86400.0;
+
 struct Options {
   bool window = false;  // --window; --fullscreen clears it, the last one given counts
   bool silent = false;  // no sound device and no music

@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +100,25 @@ class ExpectedEnd {
   int64_t second_ = -1;  // and line 2
 };
 
+// The first frame a capture writes, as the message of a run that wrote none
+// names it: --frames' first, or the start point's frame when that is later.
+std::string first_frame_text(const Options& options) {
+  const int64_t first = options.first_frame.value_or(0);
+  if (!options.start) return "frame " + std::to_string(first);
+  if (options.start->scene >= 0) {
+    const std::string scene(kSceneNames[static_cast<size_t>(options.start->scene)]);
+    if (first == 0) return "the first frame of " + scene;
+    return "frame " + std::to_string(first) + " or the first of " + scene + ", if later";
+  }
+  // The first frame whose show time n / fps is at or past the seconds.
+  const double seconds = options.start->seconds;
+  const double fps = static_cast<double>(options.fps);
+  int64_t n = static_cast<int64_t>(std::ceil(seconds * fps));
+  while (n > 0 && static_cast<double>(n - 1) / fps >= seconds) --n;
+  while (static_cast<double>(n) / fps < seconds) ++n;
+  return "frame " + std::to_string(std::max(first, n));
+}
+
 void say(const std::string& message) {
   std::fprintf(stderr, "vesk: %s\n", one_line(message).c_str());
 }
@@ -112,16 +133,6 @@ int32_t play_capture(const Options& options) {
       say(quoted_value(path.string()) + (is_video_path(path) ? " already exists" : " holds an earlier capture") +
           "; --overwrite replaces it (try 'vesk --help')");
       return 2;
-    }
-    if (!is_video_path(path)) {
-      for (const std::filesystem::path& file : earlier) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error) {
-          say("cannot remove " + file.string() + ": " + error.message());
-          return 1;
-        }
-      }
     }
   }
 
@@ -138,6 +149,9 @@ int32_t play_capture(const Options& options) {
     music = std::move(offline);
   }
   settings.path = path;
+  // Replaced only once the new capture has a whole file to put in its place
+  // (a video replaces its file as it is renamed into place).
+  if (!is_video_path(path)) settings.replace = earlier;
   settings.scale = options.scale > 0 ? options.scale : 1;
   settings.first_frame = options.first_frame.value_or(0);
   settings.last_frame = options.last_frame.value_or(-1);
@@ -203,12 +217,11 @@ int32_t play_capture(const Options& options) {
       display->end_progress_line();
       if (interrupted != 0) {
         say("stopped by " + std::string(signal_name(interrupted)) + " at frame " +
-            std::to_string(last) + ", before frame " + std::to_string(options.first_frame.value_or(0)) +
-            ": nothing written");
+            std::to_string(last) + ", before " + first_frame_text(options) + ": nothing written");
         return signal_status(interrupted);
       }
-      say("the show ended at frame " + std::to_string(last) + ", before frame " +
-          std::to_string(options.first_frame.value_or(0)) + ": nothing written");
+      say("the show ended at frame " + std::to_string(last) + ", before " +
+          first_frame_text(options) + ": nothing written");
       return 1;
     }
     display->finish();
@@ -224,7 +237,7 @@ int32_t play_capture(const Options& options) {
     return kExitSuccess;
   } catch (const CaptureError& error) {
     display->end_progress_line();
-    say(error.what());
+    say(error.what() + display->abandon());
     shut_down(*show);
     return 1;
   }
@@ -288,7 +301,8 @@ int32_t play_window(const Options& options) {
     // Before a start point the show runs unseen at the pace of --fps (of 60
     // when unpaced), as a capture would.
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
-    SdlDialogs dialogs;
+    start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
+    SdlDialogs dialogs(&g_stop_signal);
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
     if (options.start && options.start->scene >= 0) {

@@ -38,6 +38,7 @@ extern "C" int vesk_play_live(const char* start_scene) {
   CanvasDisplay display(kFps);
   SteadyClock clock;
   WebAudioMusic music(find_resource(kMusicResource));
+  music.keep_in_step_with(clock);
   PageDialogs dialogs;
   StartPoint start(kFps, clock, display, music);
   SkipTurnsClock show_clock(start);
@@ -56,6 +57,7 @@ extern "C" int vesk_play_live(const char* start_scene) {
 // The show on the capture clock, silent, until frame `frame` is on the canvas.
 // Returns the exit status, or 1 when the show ended before that frame.
 extern "C" int vesk_play_frame(int frame) {
+  if (frame < 0) return 1;
   CaptureClock clock(kFps);
   CanvasFrameDisplay display(clock, frame);
   SilentMusic music;

@@ -3,6 +3,9 @@
 // alike on every platform: Windows keeps its paths in wide characters, where a
 // plain char string would be read in the system's legacy code page.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +23,17 @@ inline std::FILE* open_file(const std::filesystem::path& path, const char* mode)
   return _wfopen(path.c_str(), wide_mode.c_str());
 #else
   return std::fopen(path.c_str(), mode);
+#endif
+}
+
+// A descriptor that writes a new file (made, or emptied), not passed on to
+// programs this one starts.
+inline int create_file_descriptor(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                _S_IREAD | _S_IWRITE);
+#else
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 #endif
 }
 

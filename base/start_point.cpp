@@ -67,6 +67,7 @@ int32_t StartPoint::SkipDisplay::open(const char* name, int32_t width, int32_t h
 int32_t StartPoint::SkipDisplay::present(const uint32_t* pixels) {
   StartPoint& p = owner_;
   if (p.mode_ == Mode::skipping) {
+    if (p.stop_asked_ && p.stop_asked_()) request_stop();
     if (!p.reached_()) {
       p.skip_clock_.count_present();
       return 1;

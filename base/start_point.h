@@ -32,6 +32,10 @@ class StartPoint {
   // Goes live at the first pass whose show time is `seconds` or more.
   void go_live_at_seconds(double seconds);
 
+  // Asked at every unseen pass: true ends the show there, as a stop request
+  // to the live display would (a signal must not wait for the point).
+  void stop_when(std::function<bool()> asked) { stop_asked_ = std::move(asked); }
+
   // What the show is built on.
   Clock& clock() { return clock_; }
   Display& display() { return display_; }
@@ -93,6 +97,7 @@ class StartPoint {
   enum class Mode { passthrough, skipping, live };
 
   std::function<bool()> reached_;
+  std::function<bool()> stop_asked_;
   Mode mode_ = Mode::passthrough;
   int64_t live_frame_ = -1;
   bool open_failed_ = false;

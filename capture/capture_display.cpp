@@ -1,6 +1,8 @@
 #include "capture/capture_display.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,48 +34,102 @@ int64_t last_wanted(const CaptureSettings& s) {
   return std::min(s.last_frame, s.end_frame);
 }
 
+// A file being made under a name of its own beside where it goes: only a
+// whole file ever has the name a user or a player looks for.
+std::filesystem::path unfinished_name(const std::filesystem::path& path) {
+  std::filesystem::path part = path;
+  part += ".part";
+  return part;
+}
+
 // The sound as a 16-bit stereo WAV file; its sizes are filled in at the end.
+// Written through a buffer of its own, so that after a failure it is known
+// exactly what reached the file.
 class WavFile {
  public:
-  explicit WavFile(const std::filesystem::path& path) : path_(path) {
-    file_ = open_file(path, "wb");
-    if (file_ == nullptr) fail();
+  explicit WavFile(const std::filesystem::path& path, size_t frame_samples) : path_(path) {
+    fd_ = create_file_descriptor(path);
+    if (fd_ < 0) fail();
+    buffer_.reserve(kFlushAt + frame_samples * sizeof(int16_t));
+    // A header from the start, so that even a file cut short is a WAV file.
     header(0);
+    if (lseek(fd_, kHeaderBytes, SEEK_SET) != static_cast<off_t>(kHeaderBytes)) fail();
+    on_file_ = kHeaderBytes;
   }
   ~WavFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
   }
 
   void append(const std::vector<int16_t>& samples) {
-    if (samples.empty()) return;
-    const size_t bytes = samples.size() * sizeof(int16_t);
-    if constexpr (std::endian::native == std::endian::little) {
-      if (std::fwrite(samples.data(), 1, bytes, file_) != bytes) fail();
-    } else {
-      for (int16_t v : samples) {
-        const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-        if (std::fwrite(b, 1, 2, file_) != 2) fail();
-      }
+    for (int16_t v : samples) {
+      buffer_.push_back(static_cast<uint8_t>(v));
+      buffer_.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
     }
-    data_bytes_ += bytes;
+    if (buffer_.size() >= kFlushAt) flush();
   }
 
   void finish() {
-    if (std::fseek(file_, 0, SEEK_SET) != 0) fail();
-    header(data_bytes_);
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0) fail();
+    flush();
+    header(on_file_ - kHeaderBytes);
+    close_file();
+  }
+
+  // After a failure: the file keeps the whole samples that reached it, its
+  // header stating their true size. False when not even the header could be
+  // written; the file is then no WAV file at all.
+  bool close_whole() {
+    if (fd_ < 0) return false;
+    try {
+      flush();  // as much as still fits
+    } catch (const CaptureError&) {
+    }
+    buffer_.clear();
+    struct stat info {};
+    bool whole = fstat(fd_, &info) == 0 && static_cast<uint64_t>(info.st_size) >= kHeaderBytes;
+    if (whole) {
+      const uint64_t data = (static_cast<uint64_t>(info.st_size) - kHeaderBytes) / 4 * 4;
+      try {
+        whole = ftruncate(fd_, static_cast<off_t>(kHeaderBytes + data)) == 0;
+        if (whole) header(data);
+      } catch (const CaptureError&) {
+        whole = false;
+      }
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return whole;
   }
 
  private:
+  static constexpr uint64_t kHeaderBytes = 44;
+  static constexpr size_t kFlushAt = 1 << 16;
+
   [[noreturn]] void fail() {
     throw CaptureError("cannot write " + path_.string() + ": " + std::strerror(errno));
+  }
+  void flush() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = ENOSPC;
+        fail();
+      }
+      done += static_cast<size_t>(n);
+      on_file_ += static_cast<uint64_t>(n);
+    }
+    buffer_.clear();
+  }
+  void close_file() {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) fail();
   }
   void header(uint64_t data_bytes) {
     // Past 4 GiB (about six hours) the sizes stop at their largest value.
     const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(data_bytes, 0xFFFFFFFFu - 36));
-    uint8_t h[44];
+    uint8_t h[kHeaderBytes];
     auto put32 = [&](int at, uint32_t v) {
       for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
@@ -93,24 +149,32 @@ class WavFile {
     put16(34, 16);
     std::memcpy(h + 36, "data", 4);
     put32(40, data);
-    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) fail();
+    if (pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
+      if (errno == 0) errno = ENOSPC;
+      fail();
+    }
   }
 
   std::filesystem::path path_;
-  FILE* file_ = nullptr;
-  uint64_t data_bytes_ = 0;
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+  uint64_t on_file_ = 0;  // bytes that reached the file, header included
 };
 
 // frame-00000.png, frame-00001.png, ... and music.wav in a folder. The PNG
 // files are encoded by a few threads at once, each frame into its own file;
-// the sound is appended in frame order on the show's thread.
+// the sound is appended in frame order on the show's thread. Each file is made
+// under a name of its own and renamed into place once whole; the files of an
+// earlier capture go only as the first new one takes its place.
 class FolderOutput final : public CaptureOutput {
  public:
   FolderOutput(std::filesystem::path folder, int32_t width, int32_t height, int32_t scale,
-               int32_t fps, bool sound)
+               int32_t fps, bool sound, std::vector<std::filesystem::path> replace)
       : folder_(std::move(folder)), scale_(scale), sound_(sound),
+        frame_samples_(static_cast<size_t>(2 * (kMusicRate / fps + 1))),
+        replace_(std::move(replace)),
         slots_(slot_count(), static_cast<size_t>(width) * static_cast<size_t>(height),
-               static_cast<size_t>(2 * (kMusicRate / fps + 1))) {
+               frame_samples_) {
     std::error_code error;
     created_ = !std::filesystem::exists(folder_, error);
     std::filesystem::create_directories(folder_, error);
@@ -123,6 +187,7 @@ class FolderOutput final : public CaptureOutput {
   ~FolderOutput() override {
     slots_.abort();
     stop_workers();
+    drop_music();
   }
 
   void write(int64_t n, const uint32_t* pixels, int32_t width, int32_t height,
@@ -139,7 +204,9 @@ class FolderOutput final : public CaptureOutput {
     height_ = height;
     slots_.publish();
     // The sound file begins with the first frame written, not before.
-    if (sound_ && !wav_) wav_ = std::make_unique<WavFile>(folder_ / "music.wav");
+    if (sound_ && !wav_) {
+      wav_ = std::make_unique<WavFile>(unfinished_name(music_path()), frame_samples_);
+    }
     if (wav_) wav_->append(sound);
   }
 
@@ -147,17 +214,33 @@ class FolderOutput final : public CaptureOutput {
     slots_.close();
     stop_workers();
     if (slots_.aborted()) throw CaptureError(failure());
-    if (wav_) wav_->finish();
-    wav_.reset();
+    if (wav_) {
+      wav_->finish();
+      wav_.reset();
+      const std::string problem = land(unfinished_name(music_path()), music_path());
+      if (!problem.empty()) throw CaptureError(problem);
+    }
+  }
+
+  std::string abandon() override {
+    slots_.abort();
+    stop_workers();
+    // The sound of the frames so far stays beside them, whole, once the
+    // capture has replaced what was there; before that it only goes.
+    if (wav_ && landed() && wav_->close_whole()) {
+      wav_.reset();
+      land(unfinished_name(music_path()), music_path());
+    }
+    drop_music();
+    if (!landed()) remove_if_created();
+    return "";
   }
 
   void discard() override {
     slots_.abort();
     stop_workers();
-    wav_.reset();
-    std::error_code error;
-    std::filesystem::remove(folder_ / "music.wav", error);
-    if (created_) std::filesystem::remove(folder_, error);  // only when empty
+    drop_music();
+    remove_if_created();
   }
 
  private:
@@ -167,22 +250,67 @@ class FolderOutput final : public CaptureOutput {
   }
   static size_t slot_count() { return worker_count() * 2 + 1; }
 
+  std::filesystem::path music_path() const { return folder_ / "music.wav"; }
+
   void encode() {
     std::vector<uint8_t> row_buffer;
     while (FrameSlots::Slot* slot = slots_.take()) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(slot->frame));
+      const std::filesystem::path path = folder_ / name;
+      const std::filesystem::path part = unfinished_name(path);
+      std::string problem;
       try {
-        write_png(folder_ / name, slot->pixels.data(), width_, height_, scale_, row_buffer);
+        write_png(part, slot->pixels.data(), width_, height_, scale_, row_buffer);
+        problem = land(part, path);
       } catch (const CaptureError& error) {
+        problem = error.what();
+      }
+      if (!problem.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
         {
           std::lock_guard lock(failure_mutex_);
-          if (failure_.empty()) failure_ = error.what();
+          if (failure_.empty()) failure_ = problem;
         }
         slots_.abort();
       }
       slots_.release(slot);
     }
+  }
+
+  // Renames a whole file into place; the first to land removes the earlier
+  // capture. Returns what went wrong, or "".
+  std::string land(const std::filesystem::path& part, const std::filesystem::path& path) {
+    std::lock_guard lock(land_mutex_);
+    std::error_code error;
+    if (!landed_) {
+      for (const std::filesystem::path& earlier : replace_) {
+        std::filesystem::remove(earlier, error);
+        if (error) return "cannot remove " + earlier.string() + ": " + error.message();
+      }
+      landed_ = true;
+    }
+    std::filesystem::rename(part, path, error);
+    if (error) return "cannot write " + path.string() + ": " + error.message();
+    return "";
+  }
+
+  bool landed() {
+    std::lock_guard lock(land_mutex_);
+    return landed_;
+  }
+
+  void drop_music() {
+    if (!wav_) return;
+    wav_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(unfinished_name(music_path()), ignored);
+  }
+
+  void remove_if_created() {
+    std::error_code ignored;
+    if (created_) std::filesystem::remove(folder_, ignored);  // only when empty
   }
 
   void stop_workers() {
@@ -199,7 +327,11 @@ class FolderOutput final : public CaptureOutput {
   std::filesystem::path folder_;
   int32_t scale_;
   bool sound_;
+  size_t frame_samples_;
   bool created_ = false;
+  std::vector<std::filesystem::path> replace_;
+  std::mutex land_mutex_;
+  bool landed_ = false;  // a file of this capture is in place
   std::atomic<int32_t> width_ = 0;
   std::atomic<int32_t> height_ = 0;
   FrameSlots slots_;
@@ -212,6 +344,9 @@ class FolderOutput final : public CaptureOutput {
 }  // namespace
 
 bool is_video_path(const std::filesystem::path& path) {
+  // An existing folder is a folder, whatever its name.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".mp4" || extension == ".mkv" || extension == ".webm" || extension == ".mov";
@@ -255,11 +390,15 @@ void write_png(const std::filesystem::path& path, const uint32_t* pixels, int32_
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    // libpng stops on the write that failed; errno still says why.
+    const int error = errno;
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    throw CaptureError("cannot write " + path.string());
+    throw CaptureError("cannot write " + path.string() +
+                       (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
   }
   const int32_t out_width = width * scale;
+  errno = 0;
   png_init_io(png, file);
   png_set_compression_level(png, 1);
   png_set_IHDR(png, info, out_width, height * scale, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -296,7 +435,8 @@ CaptureDisplay::CaptureDisplay(CaptureClock& clock, CaptureSettings settings)
                                 clock_.fps(), sound, settings_.encoder_timeout);
   } else {
     output_ = std::make_unique<FolderOutput>(settings_.path, kScreenWidth, kScreenHeight,
-                                             settings_.scale, clock_.fps(), sound);
+                                             settings_.scale, clock_.fps(), sound,
+                                             settings_.replace);
   }
   sound_.reserve(static_cast<size_t>(2 * (kMusicRate / clock_.fps() + 1)));
   terminal_ = isatty(STDERR_FILENO) != 0;
@@ -308,6 +448,8 @@ CaptureDisplay::~CaptureDisplay() = default;
 void CaptureDisplay::finish() { output_->finish(); }
 
 void CaptureDisplay::discard() { output_->discard(); }
+
+std::string CaptureDisplay::abandon() { return output_->abandon(); }
 
 void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   // The sound that plays while frame n is shown, up to where frame n + 1

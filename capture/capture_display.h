@@ -43,12 +43,16 @@ struct CaptureSettings {
   // The frame the run is expected to end after, given the frame just made,
   // for the progress line; < 0 when unknown. Used when end_frame < 0.
   std::function<int64_t(int64_t)> expected_end;
+  // The files of an earlier capture at the path: they are removed as the
+  // first file of this one takes its place, and stay if none ever does.
+  std::vector<std::filesystem::path> replace;
   // Seconds that ffmpeg may take nothing (or take to finish) before the
   // capture gives up on it.
   double encoder_timeout = 30.0;
 };
 
-// Paths ending in .mp4, .mkv, .webm or .mov (in any case) are videos.
+// Paths ending in .mp4, .mkv, .webm or .mov (in any case) are videos, unless
+// they name a folder that exists.
 bool is_video_path(const std::filesystem::path& path);
 // "frame-00012.png": a frame's file in a folder capture.
 bool is_frame_file_name(const std::string& name);
@@ -72,6 +76,10 @@ class CaptureOutput {
   virtual void finish() = 0;
   // Ends the output without completing it and removes what it made.
   virtual void discard() = 0;
+  // Ends an output that failed, leaving only whole files: frames written
+  // whole and the sound so far (with its true size) stay, anything cut short
+  // goes. Returns a note for the failure's message, "" or "; ...".
+  virtual std::string abandon() = 0;
 };
 
 class CaptureDisplay final : public OfflineDisplay {
@@ -84,6 +92,8 @@ class CaptureDisplay final : public OfflineDisplay {
   void finish();
   // Removes what the capture made: for a run that wrote no frame.
   void discard();
+  // After a failure: leaves only whole files; a note for the message.
+  std::string abandon();
   // Writes nothing before the first frame for which `reached` holds (asked in
   // the present of each frame until it does); the frames keep their numbers.
   void write_from_when(std::function<bool()> reached) {

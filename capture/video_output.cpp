@@ -85,6 +85,19 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   if (!folder.empty() && !std::filesystem::is_directory(folder)) {
     throw CaptureError("cannot write " + path.string() + ": no folder " + folder.string());
   }
+  // The video is made beside its place and renamed into it once ffmpeg has
+  // finished it without a word of complaint: a file under the name asked for
+  // is always whole, and an earlier one stays until then. A device or a pipe
+  // is written into as it is.
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path, error);
+  if (exists && !std::filesystem::is_regular_file(path, error)) {
+    writing_ = path;
+  } else {
+    writing_ = path;
+    writing_ += ".part";
+    replacing_ = exists;
+  }
   // A write to an encoder that has gone away must fail, not end the program.
   signal(SIGPIPE, SIG_IGN);
 
@@ -95,8 +108,9 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   if (pipe2(messages, O_CLOEXEC) != 0) fail("cannot make a pipe for ffmpeg");
   fcntl(messages[0], F_SETFL, fcntl(messages[0], F_GETFL) | O_NONBLOCK);
 
-  const std::vector<std::string> arguments =
-      encoder_arguments(path, width, height, scale, fps, sound);
+  std::vector<std::string> arguments = encoder_arguments(path, width, height, scale, fps, sound);
+  // The format comes from the path asked for; the file is the one being made.
+  arguments.back() = "file:" + writing_.string();
   std::vector<char*> argv;
   for (const std::string& s : arguments) argv.push_back(const_cast<char*>(s.c_str()));
   argv.push_back(nullptr);
@@ -145,6 +159,13 @@ VideoOutput::~VideoOutput() {
   slots_.abort();
   stop_writer();
   close_encoder(false);
+  remove_unfinished();
+}
+
+bool VideoOutput::remove_unfinished() {
+  if (in_place_ || writing_ == path_) return false;
+  std::error_code error;
+  return std::filesystem::remove(writing_, error);
 }
 
 void VideoOutput::stop_writer() {
@@ -178,8 +199,14 @@ void VideoOutput::discard() {
   slots_.abort();
   stop_writer();
   close_encoder(true);
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path_, error)) std::filesystem::remove(path_, error);
+  remove_unfinished();
+}
+
+std::string VideoOutput::abandon() {
+  discard();
+  if (writing_ == path_ || in_place_) return "";
+  return replacing_ ? "; the earlier " + path_.string() + " is left as it was"
+                    : "; the unfinished video was removed";
 }
 
 // On the writer thread: every frame in order, then the end of the stream,
@@ -219,6 +246,12 @@ void VideoOutput::feed() {
           throw Failure{"ffmpeg could not complete " + path_.string() + " (" + exit_text(status) +
                         ")" + encoder_said()};
         }
+        // It says only errors, and may say one yet end with status 0 (a
+        // file whose end could not be written, as on a full disk).
+        if (!last_message_.empty()) {
+          throw Failure{"ffmpeg could not complete " + path_.string() + encoder_said()};
+        }
+        put_in_place();
         break;
       }
       if (now_seconds() - last_progress_ > timeout_) {
@@ -236,6 +269,18 @@ void VideoOutput::feed() {
     slots_.abort();
     close_encoder(true);
   }
+}
+
+// The finished video takes its place: an empty file is no video.
+void VideoOutput::put_in_place() {
+  if (writing_ == path_) return;
+  std::error_code error;
+  if (std::filesystem::file_size(writing_, error) == 0 || error) {
+    throw Failure{"ffmpeg ended without making " + path_.string()};
+  }
+  std::filesystem::rename(writing_, path_, error);
+  if (error) throw Failure{"cannot put the video in place at " + path_.string() + ": " + error.message()};
+  in_place_ = true;
 }
 
 // Sends the picture, and whatever sound is waiting, as the encoder takes
@@ -291,6 +336,11 @@ void VideoOutput::send(const uint8_t* video, size_t size) {
       // Nothing taken for a while: an encoder that has ended, or one that
       // takes nothing more (a full disk, a stopped process), ends the capture.
       fail_if_ended();
+      // An encoder that has said an error and then takes nothing will not
+      // take anything more: no need to wait out the whole limit.
+      if (!last_message_.empty() && now - last_progress_ > std::min(timeout_, 2.0)) {
+        throw Failure{"ffmpeg stopped taking the frames for " + path_.string() + encoder_said()};
+      }
       if (now - last_progress_ > timeout_) {
         throw Failure{"ffmpeg took nothing for " +
                       std::to_string(static_cast<int>(std::lround(timeout_))) + " s while making " +

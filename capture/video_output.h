@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,7 @@ class VideoOutput final : public CaptureOutput {
              const std::vector<int16_t>& sound) override;
   void finish() override;
   void discard() override;
+  std::string abandon() override;
 
  private:
   struct Failure {
@@ -56,10 +58,15 @@ class VideoOutput final : public CaptureOutput {
   void read_messages();
   [[noreturn]] void fail_now(const std::string& what);
   void fail_if_ended();
+  void put_in_place();
   std::string encoder_said() const;
   void stop_writer();
+  // Removes the file being made, unless it has been put in place.
+  bool remove_unfinished();
 
-  std::filesystem::path path_;
+  std::filesystem::path path_;     // where the video goes
+  std::filesystem::path writing_;  // where ffmpeg writes it until it is whole
+  bool replacing_ = false;         // an earlier file is at path_
   int32_t width_;
   int32_t height_;
   double timeout_;
@@ -77,6 +84,7 @@ class VideoOutput final : public CaptureOutput {
   mutable std::mutex failure_mutex_;
   std::string failure_;
   bool finished_ = false;
+  std::atomic<bool> in_place_ = false;
 };
 
 // The arguments ffmpeg is started with, program name first.

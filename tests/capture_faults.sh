@@ -201,5 +201,75 @@ done
 echo "full disk ($([ -n "$mounted" ] && echo tmpfs || echo /dev/full)): 20 runs in $(($(date +%s) - start)) s," \
      "the last said: $(tr '\r' '\n' <"$work/err" | tail -n 1)"
 
+# --- a disk that fills as the capture ends: only whole files are left -------
+# The file's end cannot be written (ffmpeg itself may still end with status
+# 0): the capture fails and removes what it made. A folder keeps its whole
+# frames and the sound so far, its header stating the size it has.
+if [ -n "$mounted" ]; then
+  while IFS='|' read -r name target; do
+    rm -rf "${mounted:?}"/*
+    head -c 57344 /dev/zero >"$mounted/filler"
+    timeout 300 "$vesk" --capture "$mounted/$target" --seconds 11 >/dev/null 2>"$work/err"
+    status=$?
+    said=$(tr '\r' '\n' <"$work/err" | tail -n 1)
+    [ "$status" -eq 1 ] || fail "full at the end, $name: status $status: $said"
+    grep -q "No space left on device" "$work/err" || fail "full at the end, $name: no reason given: $said"
+    left=$(cd "$mounted" && find . -type f ! -name filler | sort)
+    case $target in
+      *.*)
+        [ -z "$left" ] || fail "full at the end, $name: left $left"
+        grep -q "removed" "$work/err" || fail "full at the end, $name: the message does not say the video was removed: $said"
+        ;;
+      *)
+        echo "$left" | grep -q '\.part$' && fail "full at the end, $name: left unfinished files: $left"
+        for png in "$mounted/$target"/frame-*.png; do
+          pngtopnm "$png" >/dev/null 2>&1 || { fail "full at the end, $name: $(basename "$png") is not whole"; break; }
+        done
+        wav=$mounted/$target/music.wav
+        if [ -f "$wav" ]; then
+          size=$(stat -c %s "$wav")
+          [ "$(little_endian32 "$wav" 4)" -eq $((size - 8)) ] &&
+            [ "$(little_endian32 "$wav" 40)" -eq $((size - 44)) ] && [ $(((size - 44) % 4)) -eq 0 ] ||
+            fail "full at the end, $name: music.wav of $size bytes says $(little_endian32 "$wav" 40)"
+        else
+          fail "full at the end, $name: no music.wav beside the frames"
+        fi
+        ;;
+    esac
+  done <<EOF
+mp4|x.mp4
+mkv|x.mkv
+mov|x.mov
+webm|x.webm
+folder|frames
+EOF
+  umount "$mounted" && mounted=""
+else
+  echo "SKIP: full at the end: cannot mount a small tmpfs here (needs root)"
+fi
+# A video written into a device that takes nothing.
+for type in mkv webm mp4; do
+  ln -sf /dev/full "$work/full.$type"
+  VESK_ENCODER_TIMEOUT=10 timeout 60 "$vesk" --capture "$work/full.$type" --seconds 2 >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "/dev/full as .$type: status $status: $(cat "$work/err")"
+done
+
+# --- --overwrite replaces an earlier capture only with a new one ------------
+while IFS='|' read -r name target; do
+  rm -rf "${work:?}/keep" "$work/keep.mkv"
+  "$vesk" --capture "$work/$target" --frames 0-2 2>/dev/null || fail "$name: the first capture failed"
+  before=$(cd "$work" && find "$target" -type f -exec md5sum {} + | sort)
+  "$vesk" --capture "$work/$target" --frames 100-200 --seconds 1 --overwrite >/dev/null 2>&1
+  status=$?
+  after=$(cd "$work" && find "$target" -type f -exec md5sum {} + | sort)
+  [ "$status" -eq 1 ] || fail "$name: a run that writes nothing ended with $status"
+  [ "$before" = "$after" ] || fail "$name: a run that wrote nothing changed the earlier capture: $after"
+  [ -z "$(find "$work" -name 'keep*.part')" ] || fail "$name: left $(find "$work" -name 'keep*.part')"
+done <<EOF
+a folder|keep
+a video|keep.mkv
+EOF
+
 [ "$failures" -eq 0 ] && echo "captures end cleanly, whatever happens to them"
 exit "$failures"

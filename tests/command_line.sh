@@ -98,5 +98,31 @@ expect_status 0 --capture "$work/at" --start 10 --seconds 10.05 --silent
 names=$(cd "$work/at" && ls | tr '\n' ' ')
 [ "$names" = "frame-00600.png frame-00601.png frame-00602.png " ] || fail "--start 10 wrote: $names"
 
+# Smaller faults, one line each: what the message says (a fixed string it
+# must hold), and the status.
+long_path=$work/file$(for _ in $(seq 10); do printf '/%0200d' 0; done)
+mkdir -p "$work/folder.mp4"
+while IFS='|' read -r name expected text args; do
+  eval "set -- $args"
+  "$vesk" "$@" >/dev/null 2>"$work/err"
+  status=$?
+  said=$(tr '\r' '\n' <"$work/err" | tail -n 1)
+  [ "$status" -eq "$expected" ] || fail "$name: status $status, not $expected: $said"
+  [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "$name: does not say '$text': $said"
+  [ "$(wc -l <"$work/err")" -le 1 ] || fail "$name: more than one line: $(head -c 300 "$work/err")"
+done <<EOF
+a start point after the end|1|ended at frame 599, before frame 1200:|--capture "\$work/late" --start 20 --seconds 10 --silent
+a scene never reached|1|ended at frame 10, before the first frame of finale:|--capture "\$work/late" --start finale --frames 0-10 --silent
+a hexadecimal start|2|'0x10'|--start 0x10
+an exponent|2|'1e2'|--capture "\$work/late" --start 1e2
+a start beyond an hour|2|up to 3600|--start 3601
+a plain file as the folder|2|is a file, not a folder|--capture "\$work/file" --seconds 1
+an existing folder named like a video|0|captured frames 0-1|--capture "\$work/folder.mp4" --frames 0-1 --silent
+a long path keeps its reason|1|: Not a directory|--capture "\$long_path" --seconds 1
+EOF
+[ -f "$work/folder.mp4/frame-00001.png" ] || fail "the folder named like a video got no frames"
+[ -e "$work/late" ] && fail "a capture that wrote nothing left $(ls "$work/late")"
+tail -c 40 "$work/err" | grep -q "Not a directory" || fail "the long path's message does not end with its reason"
+
 [ "$failures" -eq 0 ] && echo "all command-line checks passed"
 exit "$failures"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include "capture/capture_display.h"
 
 namespace vesk {
 namespace {
@@ -110,6 +113,19 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--start", "-5"},
       {"--start", "1e999"},
       {"--start", "12s"},
+      // Only plain decimals, and no further than the show can reach soon.
+      {"--start", "0x10"},
+      {"--start", "1e3"},
+      {"--start", "1.2.3"},
+      {"--start", "."},
+      {"--start", "+5"},
+      {"--start", " 5"},
+      {"--start", "3600.5"},
+      {"--start", "10000000"},
+      {"--capture", "d", "--seconds", "0x10"},
+      {"--capture", "d", "--seconds", "86400.1"},
+      {"--capture", "d", "--frames", "0-5184000"},
+      {"--capture", "d", "--fps", "30", "--frames", "2592000-2592000"},
   };
   for (const auto& arguments : bad) {
     const CommandLine c = parse(arguments);
@@ -119,6 +135,42 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
     EXPECT_FALSE(c.error.empty()) << joined;
     EXPECT_EQ(c.error.find('\n'), std::string::npos) << joined;
   }
+}
+
+TEST(CommandLine, LimitsAndPlainNumbersAccepted) {
+  EXPECT_EQ(parse({"--start", "3600"}).options.start->seconds, 3600.0);
+  EXPECT_EQ(parse({"--start", "12.5"}).options.start->seconds, 12.5);
+  EXPECT_EQ(parse({"--start", ".5"}).options.start->seconds, 0.5);
+  EXPECT_EQ(parse({"--start", "7."}).options.start->seconds, 7.0);
+  EXPECT_EQ(parse({"--start", "0010"}).options.start->seconds, 10.0);
+  EXPECT_EQ(parse({"--capture", "d", "--frames", "0-5183999"}).action, CommandLine::Action::play);
+  EXPECT_EQ(parse({"--capture", "d", "--fps", "30", "--frames", "0-2591999"}).action,
+            CommandLine::Action::play);
+  EXPECT_EQ(*parse({"--capture", "d", "--seconds", "86400"}).options.seconds, 86400.0);
+}
+
+TEST(CommandLine, AnExistingPathMustBeAFolderOrAVideo) {
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / "vesk-options-existing";
+  std::filesystem::create_directories(root / "folder.mp4");
+  std::ofstream(root / "plain") << "x";
+  std::ofstream(root / "old.mp4") << "x";
+  const struct {
+    std::filesystem::path path;
+    bool accepted;
+  } cases[] = {
+      {root / "plain", false},       // a file where a folder would go
+      {root / "folder.mp4", true},   // a folder, whatever its name
+      {root / "old.mp4", true},      // a video (refused later without --overwrite)
+      {root / "new", true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse({"--capture", c.path.string()});
+    EXPECT_EQ(line.action == CommandLine::Action::play, c.accepted) << c.path << ": " << line.error;
+  }
+  EXPECT_FALSE(is_video_path(root / "folder.mp4"));
+  EXPECT_TRUE(is_video_path(root / "old.mp4"));
+  std::filesystem::remove_all(root);
 }
 
 TEST(CommandLine, OverwriteGoesWithACapture) {
@@ -178,6 +230,29 @@ TEST(CommandLine, MessagesShowArgumentsOnOneShortLine) {
   EXPECT_EQ(quoted_value(std::string(59, 'a') + "\xc3\xa9" "b"), "'" + std::string(59, 'a') + "...'");
   EXPECT_EQ(quoted_value("short"), "'short'");
   EXPECT_EQ(one_line("two\nlines"), "two\\nlines");
+  // A long message gives way in the middle: its reason, at the end, stays.
+  const std::string reason = ": No space left on device";
+  const std::string message = "cannot write /" + std::string(3000, 'a') + "/frame.png" + reason;
+  const std::string line = one_line(message);
+  EXPECT_LE(line.size(), 500u);
+  EXPECT_EQ(line.substr(0, 14), "cannot write /");
+  EXPECT_EQ(line.substr(line.size() - reason.size()), reason);
+  EXPECT_NE(line.find("..."), std::string::npos);
+  // Never inside a character of several bytes, at either cut: each é here
+  // straddles one.
+  const std::string e = "\xc3\xa9";
+  const std::string accents =
+      one_line(std::string(247, 'x') + e + std::string(2000, 'z') + e + std::string(248, 'y'));
+  EXPECT_LE(accents.size(), 500u);
+  for (size_t i = 0; i < accents.size(); ++i) {
+    const auto c = static_cast<unsigned char>(accents[i]);
+    if (c == 0xc3) {
+      EXPECT_TRUE(i + 1 < accents.size() && static_cast<unsigned char>(accents[i + 1]) == 0xa9) << i;
+    }
+    if (c == 0xa9) {
+      EXPECT_TRUE(i > 0 && static_cast<unsigned char>(accents[i - 1]) == 0xc3) << i;
+    }
+  }
 }
 
 TEST(CommandLine, PlayerOptions) {

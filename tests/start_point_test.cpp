@@ -171,6 +171,27 @@ TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShow) {
   EXPECT_EQ(show->scene_number, scene_number_named("title"));
 }
 
+TEST(StartPoint, AStopAskedForBeforeThePointEndsTheShowUnseen) {
+  // A stop asked for at a few stages of the unseen part: the loading screen,
+  // a scene, the finale's fade-in. The show ends soon after, never going live.
+  for (const int64_t asked_at : {int64_t{30}, int64_t{2000}, int64_t{6450}}) {
+    Live live;
+    StartPoint start(kFps, live.clock, live.display, live.music);
+    int64_t passes = 0;
+    start.stop_when([&passes, asked_at] { return ++passes >= asked_at; });
+    RecordingDialogs dialogs;
+    auto show = std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(),
+                                                dialogs});
+    start.go_live_at_seconds(3600.0);
+    auto scenes = std::make_unique<Scenes>();
+    EXPECT_EQ(run_show(*show, *scenes), kExitSuccess) << asked_at;
+    EXPECT_FALSE(start.live()) << asked_at;
+    EXPECT_EQ(live.display.opens, 0) << asked_at;
+    // The finale takes its fade-in and fade-out, a few seconds of passes.
+    EXPECT_LT(passes, asked_at + 8 * kFps) << asked_at;
+  }
+}
+
 // The names of the files a capture from a start point writes, when it ends
 // three frames after `point`.
 std::vector<std::string> captured_from(const std::function<bool(const Show&, Clock&)>& reached,

@@ -6,7 +6,7 @@
 # with the finale's fade to black.
 set -u
 vesk=$1
-for tool in xvfb-run xdotool xwd xwdtopnm pamcut pnmtoplainpnm; do
+for tool in xvfb-run xdotool xwd xwdtopnm pamcut pnmtoplainpnm pgrep; do
   command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
 done
 work=$(mktemp -d)
@@ -64,6 +64,40 @@ done <<EOF
 SIGINT|INT|130
 SIGTERM|TERM|143
 window destroyed from outside|windowclose|0
+EOF
+
+# Stop requests while nothing is on screen yet: during the unseen part before
+# a start point, and while the error box for a missing sound device waits
+# for a click. Each ends the show within a second or two, and the box's own
+# process goes with it.
+while IFS='|' read -r name expected delay environment args; do
+  eval "set -- $args"
+  env $environment "$vesk" "$@" 2>"$work/err" & pid=$!
+  if [ "$delay" = box ]; then
+    box=""
+    for _ in $(seq 300); do
+      box=$(pgrep -P "$pid" | head -n 1)
+      [ -n "$box" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$box" ] || { fail "$name: no box appeared: $(head -c 300 "$work/err")"; kill -KILL "$pid"; wait "$pid"; continue; }
+  else
+    sleep "$delay"
+  fi
+  kill -TERM "$pid"
+  ends_within "$pid" 20 || { fail "$name: still running 2 s after SIGTERM"; kill -KILL "$pid"; }
+  wait "$pid"
+  status=$?
+  [ "$status" -eq "$expected" ] || fail "$name: status $status, not $expected"
+  if [ "$delay" = box ]; then
+    sleep 0.2
+    kill -0 "$box" 2>/dev/null && { fail "$name: the box outlived the show"; kill -KILL "$box"; }
+  fi
+done <<EOF
+SIGTERM before the finale is reached|143|0.3||--window --scale 1 --silent --start finale
+SIGTERM before a late point is reached|143|1||--window --scale 1 --silent --start 3600
+SIGTERM while the error box waits|255|box|SDL_AUDIODRIVER=none-such|--window --scale 1
 EOF
 
 # The finale during its fade-in: found on the screen (the floor under the

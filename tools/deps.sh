@@ -35,6 +35,8 @@ esac
 # npm may come with a node that is not Debian's own; only without one is the
 # Debian package wanted.
 if [ "${1:-build}" = browser ] && ! command -v npm >/dev/null; then wanted+=(npm); fi
+# The tests also serve a folder as web.sh does, with node.
+case ${1:-build} in test|browser) command -v node >/dev/null || wanted+=(nodejs) ;; esac
 
 missing=()
 for package in "${wanted[@]}"; do

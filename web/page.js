@@ -18,7 +18,7 @@ const page = (() => {
 
   // What tests and the curious can read: the state, frames shown, sound played.
   const status = { state: 'loading', frames: 0, keysTaken: 0, lastKey: null, exitStatus: null,
-                   shownFrame: -1, audio: { blocks: 0, sum: 0 }, passRecord: null, problem: null };
+                   shownFrame: -1, audio: { blocks: 0, sum: 0, lag: 0 }, passRecord: null, problem: null };
   let context = null;
   let image = null;
   let keys = [];
@@ -139,6 +139,7 @@ const page = (() => {
       }
       status.audio.blocks++;
       status.audio.sum += sum;
+      status.audio.lag = Module._vesk_music_lag();
     };
     processor.connect(audio.destination);
   }
@@ -244,12 +245,18 @@ const page = (() => {
     });
   }
 
+  const latestFrame = 3600 * 60 - 1;
+
   function ready() {
     if (status.state === 'problem') return;
     if (params.has('frame')) {
-      const frame = Number(params.get('frame'));
-      if (Number.isInteger(frame) && frame >= 0) runFrame(frame);
-      else fail('The frame to show must be a whole number, not "' + params.get('frame') + '".');
+      // Plain digits only, and no further than an hour of show: anything else
+      // would show another frame, or compute for ever.
+      const text = params.get('frame');
+      const frame = /^[0-9]{1,7}$/.test(text) ? Number(text) : NaN;
+      if (Number.isInteger(frame) && frame <= latestFrame) runFrame(frame);
+      else fail('The frame to show must be a whole number from 0 to ' + latestFrame + ', not "' +
+                text.slice(0, 40) + '".');
       return;
     }
     if (params.has('passes')) {
@@ -298,7 +305,12 @@ var Module = {
   onRuntimeInitialized: () => page.ready(),
   onAbort: (what) => {
     console.error(what);
-    page.fail('The show stopped on an internal error.');
+    // Most often the program itself never arrived.
+    if (/wasm/i.test(String(what)) && !page.status.frames) {
+      page.fail('The show\'s program (vesk.wasm) could not be loaded.');
+    } else {
+      page.fail('The show stopped on an internal error.');
+    }
   },
   page,
 };

@@ -20,6 +20,11 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
+function answer(response, status, text) {
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
+  response.end(text + '\n');
+}
+
 export function serve(folder, port = 0) {
   const root = fs.realpathSync(folder);
   const server = http.createServer((request, response) => {
@@ -33,18 +38,40 @@ export function serve(folder, port = 0) {
       file = null;
     }
     const inside = file !== null && (file === root || file.startsWith(root + path.sep));
-    if (!inside || !fs.statSync(file).isFile() || !['GET', 'HEAD'].includes(request.method)) {
-      response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' });
-      response.end('not found\n');
+    let stat = null;
+    try {
+      if (inside) stat = fs.statSync(file);
+    } catch {
+      stat = null;
+    }
+    if (!stat || !stat.isFile() || !['GET', 'HEAD'].includes(request.method)) {
+      answer(response, 404, 'not found');
       return;
     }
-    response.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache',
+    // Opened before anything is answered, so that a file that cannot be read
+    // gets an answer that says so, and the server goes on.
+    fs.open(file, 'r', (error, fd) => {
+      if (error) {
+        const forbidden = ['EACCES', 'EPERM'].includes(error.code);
+        answer(response, forbidden ? 403 : 500, forbidden ? 'forbidden' : 'cannot read');
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+      });
+      if (request.method === 'HEAD') {
+        fs.close(fd, () => {});
+        response.end();
+        return;
+      }
+      const stream = fs.createReadStream(null, { fd });
+      // A read that fails halfway (the headers are gone) can only cut the answer short.
+      stream.on('error', () => response.destroy());
+      stream.pipe(response);
     });
-    if (request.method === 'HEAD') response.end();
-    else fs.createReadStream(file).pipe(response);
   });
+  server.on('clientError', (error, socket) => socket.destroy());
   const listen = (at, tries) => new Promise((resolve, reject) => {
     server.once('error', (error) => {
       if (error.code === 'EADDRINUSE' && at !== 0 && tries > 1 && at < 65535) {

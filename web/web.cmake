@@ -39,7 +39,7 @@ target_link_options(vesk PRIVATE
   -sENVIRONMENT=web -sFILESYSTEM=0
   -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1
   --no-entry
-  "-sEXPORTED_FUNCTIONS=['_vesk_play_live','_vesk_play_frame','_vesk_pass_record','_vesk_render_music']"
+  "-sEXPORTED_FUNCTIONS=['_vesk_play_live','_vesk_play_frame','_vesk_pass_record','_vesk_render_music','_vesk_music_lag']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   --js-library ${VESK_PAGE_LIBRARY})
 

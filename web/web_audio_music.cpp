@@ -1,6 +1,7 @@
 #include "web/web_audio_music.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "web/page.h"
 
@@ -24,6 +25,10 @@ MusicFailure WebAudioMusic::prepare() {
 void WebAudioMusic::start_from(double seconds) {
   if (!audio_ || !player_.loaded()) return;
   player_.seek(seconds);
+  from_ = seconds;
+  started_ = clock_ != nullptr ? clock_->seconds() : 0.0;
+  rendered_ = 0;
+  lag_ = 0.0;
   playing_ = true;
   page_start_audio();
 }
@@ -33,6 +38,7 @@ void WebAudioMusic::set_volume(int32_t volume) { volume_ = volume; }
 void WebAudioMusic::stop_and_free() {
   if (audio_) page_stop_audio();
   playing_ = false;
+  lag_ = 0.0;
   if (current == this) current = nullptr;
   player_.free();
   audio_ = false;
@@ -41,7 +47,20 @@ void WebAudioMusic::stop_and_free() {
 const float* WebAudioMusic::render(int32_t frames) {
   const size_t n = static_cast<size_t>(std::clamp(frames, 0, kMostFrames));
   if (playing_) {
+    if (clock_ != nullptr) {
+      const double elapsed = clock_->seconds() - started_;
+      lag_ = elapsed - static_cast<double>(rendered_) / kMusicRate;
+      if (std::abs(lag_) > kMostLag) {
+        // Where the picture is now: the song goes on from there.
+        from_ += elapsed;
+        started_ += elapsed;
+        rendered_ = 0;
+        lag_ = 0.0;
+        player_.seek(from_);
+      }
+    }
     player_.render(block_.data(), n, volume_gain(volume_));
+    rendered_ += static_cast<int64_t>(n);
   } else {
     std::fill(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n * 2), 0.0f);
   }
@@ -54,4 +73,9 @@ const float* WebAudioMusic::render(int32_t frames) {
 // music is prepared.
 extern "C" const float* vesk_render_music(int frames) {
   return vesk::current != nullptr ? vesk::current->render(frames) : nullptr;
+}
+
+// Seconds the music is behind the picture's clock, for the page's status.
+extern "C" double vesk_music_lag() {
+  return vesk::current != nullptr ? vesk::current->lag() : 0.0;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/music.h"
 #include "openmpt/module_player.h"
 
@@ -21,6 +22,11 @@ class WebAudioMusic final : public Music {
       : module_(module), oldest_version_(oldest_version) {}
   ~WebAudioMusic() override { stop_and_free(); }
 
+  // After a stall (a page the browser froze, a main thread too busy to feed
+  // the sound) the music is put back where `clock` says it should be, so that
+  // it agrees with the picture again. Without a clock it plays on as it is.
+  void keep_in_step_with(Clock& clock) { clock_ = &clock; }
+
   MusicFailure prepare() override;
   void start_from(double seconds) override;
   void set_volume(int32_t volume) override;
@@ -30,8 +36,15 @@ class WebAudioMusic final : public Music {
   // moment; silence until the music starts. Valid until the next call.
   const float* render(int32_t frames);
 
+  // Seconds the music is behind the clock (ahead when negative), as of the
+  // last block rendered; 0 while it does not play.
+  double lag() const { return lag_; }
+
   // The largest block the page may ask for at once.
   static constexpr int32_t kMostFrames = 16384;
+  // How far the music may stray from the clock before it is put back: more
+  // than the sound output's own buffering ever holds.
+  static constexpr double kMostLag = 0.3;
 
  private:
   std::span<const uint8_t> module_;
@@ -41,6 +54,11 @@ class WebAudioMusic final : public Music {
   bool audio_ = false;
   bool playing_ = false;
   int32_t volume_ = 100;
+  Clock* clock_ = nullptr;
+  double from_ = 0.0;     // where in the song it was started, or last put back
+  double started_ = 0.0;  // the clock's reading then
+  int64_t rendered_ = 0;  // frames rendered since
+  double lag_ = 0.0;
 };
 
 }  // namespace vesk

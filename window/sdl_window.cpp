@@ -123,6 +123,7 @@ int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   if (!video_) {
     // Signals are the program's to handle: they ask the show to end.
     if (settings_.stop_signal != nullptr) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    prepare_for_lost_window();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
     video_ = true;
   }
@@ -376,6 +377,7 @@ void SdlDisplay::close() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) {
+    release_lost_window();
     SDL_DestroyWindow(window_);
     settle_window_errors();
   }

@@ -7,7 +7,10 @@
 //    Escape without starting the show;
 //  - a live run with its music, started at the finale (?start=finale): passes
 //    advance, sound is made, Tab reaches the finale, Escape ends the show and
-//    the page says so.
+//    the page says so; frozen for a while (as browsers freeze background
+//    tabs), the music agrees with the picture again once the page goes on;
+//  - a ?frame= that is no frame the show reaches, and a missing vesk.wasm,
+//    end in a sentence that says so.
 // Usage: node browser.mjs --site DIR [--reference N=FILE.ppm ...] [--record FILE]
 //                         [--shots DIR]
 import fs from 'node:fs';
@@ -262,6 +265,20 @@ async function testLive(browser, base) {
     ok(`the music plays (${audio.blocks} blocks, sum of magnitudes ${audio.sum.toFixed(1)})`);
   }
 
+  // Frozen as a background tab is: the clock runs on meanwhile, the sound
+  // stands still. Soon after, the music is where the picture is.
+  const session = await page.target().createCDPSession();
+  await session.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await sleep(5000);
+  await session.send('Page.setWebLifecycleState', { state: 'active' });
+  const blocks = await page.evaluate(() => window.vesk.audio.blocks);
+  if (await waitFor(page, 'no sound after the page was frozen',
+                    (b) => window.vesk.audio.blocks > b + 40, 30000, blocks)) {
+    const lag = await page.evaluate(() => window.vesk.audio.lag);
+    if (Math.abs(lag) < 0.5) ok(`after 5 s frozen, the music is ${lag.toFixed(3)} s from the picture`);
+    else fail(`after 5 s frozen, the music is ${lag.toFixed(3)} s behind the picture`);
+  }
+
   // The show before the finale runs unseen first.
   const deadline = Date.now() + 300000;
   let finale = false;
@@ -308,7 +325,34 @@ async function testLive(browser, base) {
   await page.close();
 }
 
+// Pages that cannot show what they are asked for say so in a sentence.
+async function testRefusals(browser, base, withoutProgram) {
+  const cases = [
+    ...['4294967296', '4294967295', '2147483648', '', '-1', '1e3', '0x10', '12.0', '216000']
+      .map((frame) => ({ name: `?frame=${frame}`, url: `${base}?frame=${encodeURIComponent(frame)}`,
+                         says: /whole number from 0 to 215999/ })),
+    { name: 'a missing vesk.wasm', url: withoutProgram, says: /vesk\.wasm/ },
+  ];
+  for (const c of cases) {
+    const page = await newPage(browser, []);
+    await page.goto(c.url);
+    if (await waitFor(page, `${c.name}: the page never said anything`,
+                      () => ['problem', 'frame-shown'].includes(window.vesk.state), 60000)) {
+      const said = await page.evaluate(() => ({ state: window.vesk.state, problem: window.vesk.problem }));
+      if (said.state === 'problem' && c.says.test(said.problem)) ok(`${c.name}: "${said.problem}"`);
+      else fail(`${c.name}: ${JSON.stringify(said)}`);
+    }
+    await page.close();
+  }
+}
+
 const server = await serve(options.site, 0);
+// The same page without its program.
+const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-bare-'));
+for (const file of fs.readdirSync(options.site)) {
+  if (file !== 'vesk.wasm') fs.copyFileSync(path.join(options.site, file), path.join(bare, file));
+}
+const bareServer = await serve(bare, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-chromium-'));
 const browser = await puppeteer.launch({
@@ -320,6 +364,7 @@ const browser = await puppeteer.launch({
          '--no-first-run'],
 });
 try {
+  await testRefusals(browser, base, `http://127.0.0.1:${bareServer.address().port}/`);
   await testFrames(browser, base);
   if (options.record) await testWholeShow(browser, base);
   await testAbout(browser, base);
@@ -329,7 +374,9 @@ try {
 } finally {
   await browser.close();
   server.close();
+  bareServer.close();
   fs.rmSync(profile, { recursive: true, force: true });
+  fs.rmSync(bare, { recursive: true, force: true });
 }
 console.log(failures === 0 ? 'every browser test passed' : `${failures} browser tests failed`);
 process.exit(failures === 0 ? 0 : 1);
