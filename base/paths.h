@@ -5,6 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +39,20 @@ inline int create_file_descriptor(const std::filesystem::path& path) {
                 _S_IREAD | _S_IWRITE);
 #else
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+#endif
+}
+
+// Writes at an offset without moving the descriptor's position, as pwrite()
+// does; the bytes written, or -1.
+inline long long write_at(int fd, const void* data, size_t size, long long offset) {
+#ifdef _WIN32
+  const long long here = _lseeki64(fd, 0, SEEK_CUR);
+  if (here < 0 || _lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  const int written = _write(fd, data, static_cast<unsigned>(size));
+  if (_lseeki64(fd, here, SEEK_SET) < 0) return -1;
+  return written;
+#else
+  return pwrite(fd, data, size, offset);
 #endif
 }
 

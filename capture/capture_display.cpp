@@ -149,7 +149,7 @@ class WavFile {
     put16(34, 16);
     std::memcpy(h + 36, "data", 4);
     put32(40, data);
-    if (pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
+    if (write_at(fd_, h, sizeof h, 0) != static_cast<long long>(sizeof h)) {
       if (errno == 0) errno = ENOSPC;
       fail();
     }

@@ -251,6 +251,12 @@ class PipedVideoOutput final : public CaptureOutput {
     if (!failure_.empty()) throw CaptureError(failure_);
   }
 
+  // The video is made in place on Windows: a failed one is removed.
+  std::string abandon() override {
+    discard();
+    return "; the unfinished video was removed";
+  }
+
   void discard() override {
     finished_ = true;
     slots_.abort();
