@@ -249,6 +249,7 @@ class WatchedMusic final : public Music {
   explicit WatchedMusic(std::unique_ptr<Music> music) : music_(std::move(music)) {}
   MusicFailure prepare() override { return failure_ = music_->prepare(); }
   void start_from(double seconds) override { music_->start_from(seconds); }
+  void stop() override { music_->stop(); }
   void set_volume(int32_t volume) override { music_->set_volume(volume); }
   void stop_and_free() override { music_->stop_and_free(); }
   MusicFailure failure() const { return failure_; }

@@ -77,6 +77,6 @@ extern "C" const char* vesk_pass_record() {
   SilentMusic music;
   StderrDialogs dialogs;
   play(display, clock, music, dialogs);
-  report = display.complete() ? display.report() + music_record(kMusicRecordSeconds) : std::string();
+  report = display.complete() ? display.report() + music_record(kMusicRecordSeconds) + tape_record() : std::string();
   return report.c_str();
 }

@@ -103,6 +103,15 @@ void StartPoint::SkipMusic::start_from(double seconds) {
   p.music_start_frame_ = p.skip_clock_.presents();
 }
 
+void StartPoint::SkipMusic::stop() {
+  StartPoint& p = owner_;
+  if (p.mode_ != Mode::skipping) {
+    p.live_music_.stop();
+    return;
+  }
+  p.music_started_ = false;
+}
+
 void StartPoint::SkipMusic::set_volume(int32_t volume) {
   StartPoint& p = owner_;
   if (p.mode_ != Mode::skipping) {

@@ -74,6 +74,7 @@ class StartPoint {
     explicit SkipMusic(StartPoint& owner) : owner_(owner) {}
     MusicFailure prepare() override;
     void start_from(double seconds) override;
+    void stop() override;
     void set_volume(int32_t volume) override;
     void stop_and_free() override;
 

@@ -1,6 +1,7 @@
 #include "capture/offline_music.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -16,13 +17,33 @@ MusicFailure OfflineMusic::prepare() {
 }
 
 void OfflineMusic::catch_up() {
-  render_to(frame_start_sample(clock_.presents(), clock_.fps()), pending_);
+  // Each present renders up to where the next frame begins, so the track
+  // stands there in every pass; anywhere else, the clock has jumped (a seek)
+  // and the sound track goes on from the frame being made now.
+  position_ = frame_start_sample(clock_.presents(), clock_.fps());
 }
 
 void OfflineMusic::start_from(double seconds) {
   catch_up();
-  player_.seek(seconds);
-  playing_ = player_.loaded();
+  if (!player_.loaded()) return;
+  // As far as the sound track has gone since the music started, as the
+  // capture clock counts frames.
+  const int64_t now = clock_.presents();
+  const int64_t start = now - std::max<int64_t>(0, std::llround(seconds * clock_.fps()));
+  player_.seek_frame(track_sample(now) - track_sample(start));
+  playing_ = true;
+}
+
+int64_t OfflineMusic::track_sample(int64_t frame) const {
+  // Frames before the capture's first count on the same grid, rounded down.
+  const int64_t product = frame * kMusicRate;
+  const int64_t fps = clock_.fps();
+  return product >= 0 ? product / fps : -((-product + fps - 1) / fps);
+}
+
+void OfflineMusic::stop() {
+  catch_up();
+  playing_ = false;
 }
 
 void OfflineMusic::set_volume(int32_t volume) {
@@ -37,8 +58,6 @@ void OfflineMusic::stop_and_free() {
 }
 
 void OfflineMusic::render_until(int64_t sample, std::vector<int16_t>& out) {
-  out.insert(out.end(), pending_.begin(), pending_.end());
-  pending_.clear();
   render_to(sample, out);
 }
 

@@ -3,6 +3,10 @@
 // offline in step with the capture clock. Music that starts in the pass that
 // presents frame n starts at sample n x 44100 / fps of the sound track, and a
 // volume set in that pass holds from the same sample on.
+//
+// A start from a later point plays what a run that had played the music
+// all along plays there: the music rendered afresh from its beginning up to
+// the point.
 
 #include <cstdint>
 #include <span>
@@ -24,16 +28,18 @@ class OfflineMusic final : public Music, public SoundTrack {
   // No device to open: only the engine's version and the module can fail.
   MusicFailure prepare() override;
   void start_from(double seconds) override;
+  void stop() override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 
   void render_until(int64_t sample, std::vector<int16_t>& out) override;
 
  private:
-  // Renders, at the volume and state of the moment, up to the first sample
-  // of the frame being made now.
+  // Puts the track at the first sample of the frame being made now.
   void catch_up();
   void render_to(int64_t sample, std::vector<int16_t>& out);
+  // The first sample of frame n's stretch of the sound track, for any n.
+  int64_t track_sample(int64_t frame) const;
 
   const CaptureClock& clock_;
   std::span<const uint8_t> module_;
@@ -41,8 +47,7 @@ class OfflineMusic final : public Music, public SoundTrack {
   ModulePlayer player_;
   bool playing_ = false;
   int32_t volume_ = 100;
-  int64_t position_ = 0;          // samples rendered so far
-  std::vector<int16_t> pending_;  // rendered, not yet handed out
+  int64_t position_ = 0;  // samples rendered so far
   std::vector<float> chunk_;
 };
 

@@ -39,6 +39,8 @@ bool ModulePlayer::load(std::span<const uint8_t> bytes) {
   free();
   module_ = open_module(bytes);
   if (module_ == nullptr) return false;
+  bytes_ = bytes;
+  fresh_ = true;
   // Where the song goes on after its end: the order it is in just after
   // crossing the end, from its first row. Found on a second copy, so that
   // this one starts as fresh as it was loaded.
@@ -58,25 +60,34 @@ bool ModulePlayer::load(std::span<const uint8_t> bytes) {
 void ModulePlayer::free() {
   if (module_ != nullptr) openmpt_module_destroy(module_);
   module_ = nullptr;
+  fresh_ = false;
 }
 
-void ModulePlayer::seek(double seconds) {
+void ModulePlayer::seek(double seconds) { seek_frame(std::llround(seconds * kMusicRate)); }
+
+void ModulePlayer::seek_frame(int64_t frame) {
   if (module_ == nullptr) return;
-  if (seconds >= duration_ && duration_ > loop_start_) {
-    seconds = loop_start_ + std::fmod(seconds - loop_start_, duration_ - loop_start_);
+  // The engine can only jump to rows, and notes ringing across the jump are
+  // lost: so the song is played afresh from its start and heard from there.
+  // Once round the loop, every time round sounds the same.
+  const int64_t first_pass = std::llround(duration_ * kMusicRate);
+  const int64_t loop = first_pass - std::llround(loop_start_ * kMusicRate);
+  if (loop > 0 && frame >= first_pass + loop) frame = first_pass + (frame - first_pass) % loop;
+  if (!fresh_) {
+    openmpt_module* again = open_module(bytes_);
+    if (again == nullptr) return;
+    openmpt_module_destroy(module_);
+    module_ = again;
   }
-  // The engine lands on a row, at or after the time asked for: step back
-  // until it lands before it, then play the rest of the way.
-  double at = openmpt_module_set_position_seconds(module_, seconds);
-  for (double back = 0.05; at > seconds && back < 4.0; back += 0.05) {
-    at = openmpt_module_set_position_seconds(module_, std::max(0.0, seconds - back));
-  }
-  skip(module_, std::llround((seconds - at) * kMusicRate));
+  openmpt_module_set_position_seconds(module_, 0.0);
+  fresh_ = false;
+  skip(module_, std::max<int64_t>(0, frame));
 }
 
 void ModulePlayer::render(float* out, size_t frames, float gain) {
   size_t done = 0;
   if (module_ != nullptr) {
+    fresh_ = false;
     while (done < frames) {
       const size_t got = openmpt_module_read_interleaved_float_stereo(
           module_, kMusicRate, frames - done, out + done * 2);

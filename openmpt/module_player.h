@@ -26,21 +26,31 @@ class ModulePlayer {
   ModulePlayer& operator=(const ModulePlayer&) = delete;
   ~ModulePlayer() { free(); }
 
-  // Loads the module to loop forever; false when the bytes are not one.
+  // Loads the module to loop forever; false when the bytes are not one. The
+  // bytes must outlive the player.
   bool load(std::span<const uint8_t> bytes);
   bool loaded() const { return module_ != nullptr; }
   void free();
   // Back to the beginning of the song.
-  void restart() { seek(0.0); }
+  void restart() { seek_frame(0); }
   // To where the song is after playing `seconds` from its beginning, looping
-  // where the module loops.
+  // where the module loops: the song is rendered afresh from its beginning
+  // up to there, so what follows is what playing it through gives.
   void seek(double seconds);
+  void seek_frame(int64_t frame);
   // `frames` frames of interleaved stereo at kMusicRate, scaled by `gain`.
   // Silence when nothing is loaded.
   void render(float* out, size_t frames, float gain);
 
+  // The song's length until it first loops back, and where it goes on from
+  // there, in seconds from its beginning.
+  double duration() const { return duration_; }
+  double loop_start() const { return loop_start_; }
+
  private:
+  std::span<const uint8_t> bytes_;  // the module, kept for starting afresh
   openmpt_module* module_ = nullptr;
+  bool fresh_ = false;       // as loaded, nothing rendered yet
   double duration_ = 0.0;    // until the song's end, where it loops
   double loop_start_ = 0.0;  // where it goes on from there
 };

@@ -22,6 +22,7 @@
 #include "capture/offline_music.h"
 #include "capture/sound_track.h"
 #include "offline_show.h"
+#include "song_render.h"
 #include "openmpt/module_player.h"
 #include "timeline/timeline.h"
 #include "window/sound_device.h"
@@ -45,6 +46,18 @@ class ScopedEnvironment {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Waits for a condition, looking every few milliseconds; false when it has
+// not come true within a generous time.
+template <typename Condition>
+bool wait_for(Condition condition, double seconds = 60.0) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 std::span<const uint8_t> text_bytes(const char* text) {
   return {reinterpret_cast<const uint8_t*>(text), std::char_traits<char>::length(text)};
@@ -100,7 +113,8 @@ TEST(Module, LoadsCleanlyLastsOverHundredSecondsStaysBelowFullScaleAndLoopsForev
 
 TEST(Module, SeekingLandsWhereThePlayingWouldBeAlsoPastTheLoop) {
   // Where a player that started at 0 would be: the same notes at the same
-  // moments, give or take the notes still ringing from before the jump.
+  // moments, the notes still ringing from before the point included; only
+  // the engine's rounding differs, by where its blocks begin.
   const std::span<const uint8_t> bytes = find_resource(kMusicResource);
   ModulePlayer player;
   ASSERT_TRUE(player.load(bytes));
@@ -121,7 +135,7 @@ TEST(Module, SeekingLandsWhereThePlayingWouldBeAlsoPastTheLoop) {
       b += static_cast<double>(played[from + i]) * played[from + i];
     }
     const double correlation = both / std::sqrt(a * b);
-    EXPECT_GT(correlation, 0.8);
+    EXPECT_GT(correlation, 0.99999);
   }
 }
 
@@ -231,6 +245,7 @@ class WatchedMusic final : public Music {
     display_.escape_at = display_.presents + 60;
     music_.start_from(seconds);
   }
+  void stop() override { music_.stop(); }
   void set_volume(int32_t volume) override { music_.set_volume(volume); }
   void stop_and_free() override { music_.stop_and_free(); }
   int64_t written_at_start = -1;
@@ -293,6 +308,7 @@ TEST(Music, APausedSoundDeviceHoldsItsPlaceAndGoesOnFromThere) {
     device.set_paused(false);
     ASSERT_EQ(device.prepare(), MusicFailure::none);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(wait_for([&] { return device.tape_complete(); }));
     device.start_from(20.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     device.set_paused(true);
@@ -329,17 +345,132 @@ TEST(Music, APausedSoundDeviceHoldsItsPlaceAndGoesOnFromThere) {
   EXPECT_GT(resumed - paused, 8u);
 
   // After the pause the music goes on from exactly where it stopped.
-  ModulePlayer reference;
-  ASSERT_TRUE(reference.load(find_resource(kMusicResource)));
-  reference.seek(20.0);
-  std::vector<float> expected(kBuffer);
-  for (size_t i = first; i < paused; ++i) {
-    reference.render(expected.data(), kBuffer / 2, 1.0f);
-    ASSERT_EQ(buffers[i], expected) << "buffer " << i - first << " before the pause";
+  std::vector<testing::SongWindow> song = {
+      {20 * kMusicRate, static_cast<int64_t>(paused - first + 8) * 1024, {}}};
+  testing::play_through(find_resource(kMusicResource), song);
+  auto expected = [&](size_t k) {
+    return std::vector<float>(song[0].samples.begin() + static_cast<std::ptrdiff_t>(k * kBuffer),
+                              song[0].samples.begin() + static_cast<std::ptrdiff_t>((k + 1) * kBuffer));
+  };
+  size_t k = 0;
+  for (size_t i = first; i < paused; ++i, ++k) {
+    ASSERT_EQ(buffers[i], expected(k)) << "buffer " << i - first << " before the pause";
   }
-  for (size_t i = resumed; i < std::min(buffers.size(), resumed + 8); ++i) {
-    reference.render(expected.data(), kBuffer / 2, 1.0f);
-    ASSERT_EQ(buffers[i], expected) << "buffer " << i - resumed << " after the pause";
+  for (size_t i = resumed; i < std::min(buffers.size(), resumed + 8); ++i, ++k) {
+    ASSERT_EQ(buffers[i], expected(k)) << "buffer " << i - resumed << " after the pause";
+  }
+}
+
+TEST(Music, ASoundDevicePlaysFromAnyPointAtOnceAsThePlayingStraightThroughDoes) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("vesk-disk-seek-" + std::to_string(getpid()) + ".raw");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnvironment target("SDL_DISKAUDIOFILE", file.c_str());
+  // A buffer every 2 ms: the cases take a fraction of their real time.
+  ScopedEnvironment pace("SDL_DISKAUDIODELAY", "2");
+  constexpr int64_t kBuffer = 1024;  // frames in each of the device's buffers
+  constexpr int64_t kHeard = 24;     // buffers compared after each start
+  const std::span<const uint8_t> module = find_resource(kMusicResource);
+  ModulePlayer song_length;
+  ASSERT_TRUE(song_length.load(module));
+  // Where the song first jumps back, and how long its loop is.
+  const int64_t first = std::llround(song_length.duration() * kMusicRate);
+  const int64_t loop = first - std::llround(song_length.loop_start() * kMusicRate);
+  // Each start comes while the one before is still playing, or after it was
+  // paused or stopped.
+  enum class Before { playing, paused, stopped };
+  const struct {
+    const char* name;
+    double seconds;
+    int32_t volume;
+    Before before;
+  } cases[] = {
+      {"the start", 0.0, 100, Before::playing},
+      {"mid-pattern", 40.05, 100, Before::playing},
+      {"just after the loop point", static_cast<double>(first + 300) / kMusicRate, 100,
+       Before::playing},
+      {"past one loop", static_cast<double>(first + loop + 4321) / kMusicRate, 57, Before::playing},
+      {"back to the start, while paused", 0.0, 100, Before::paused},
+      {"far past two loops, quietly", 700.123, 9, Before::playing},
+      {"mid-pattern again, after a stop", 40.05, 80, Before::stopped},
+  };
+  std::vector<testing::SongWindow> song;
+  for (const auto& c : cases) {
+    song.push_back({std::llround(c.seconds * kMusicRate), kHeard * kBuffer, {}});
+  }
+  // Past the loop, the song repeats: the straight playing need not go that far.
+  for (testing::SongWindow& w : song) {
+    if (w.from >= first + loop) w.from = first + (w.from - first) % loop;
+  }
+  testing::play_through(module, song);
+
+  std::vector<int64_t> written_at_start;
+  {
+    DeviceMusic device(module);
+    ASSERT_EQ(device.prepare(), MusicFailure::none);
+    ASSERT_TRUE(wait_for([&] { return device.tape_complete(); }));
+    auto written = [&] {
+      std::error_code error;
+      const auto size = std::filesystem::file_size(file, error);
+      return error ? int64_t{0} : static_cast<int64_t>(size);
+    };
+    for (const auto& c : cases) {
+      device.set_volume(c.volume);
+      if (c.before == Before::paused) device.set_paused(true);
+      written_at_start.push_back(written());
+      if (c.before == Before::stopped) {
+        device.stop();
+        const int64_t at = written();
+        ASSERT_TRUE(wait_for([&] { return written() > at + 4 * kBuffer * 8; }));
+      }
+      device.start_from(c.seconds);
+      if (c.before == Before::paused) {
+        const int64_t at = written();
+        ASSERT_TRUE(wait_for([&] { return written() > at + 4 * kBuffer * 8; }));
+        device.set_paused(false);
+      }
+      const int64_t at = written();
+      ASSERT_TRUE(wait_for([&] { return written() > at + (kHeard + 4) * kBuffer * 8; }));
+    }
+    device.stop_and_free();
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(file);
+  std::vector<float> sound(bytes.size() / sizeof(float));
+  std::memcpy(sound.data(), bytes.data(), sound.size() * sizeof(float));
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::vector<float> expected = testing::at_volume(song[i].samples, cases[i].volume);
+    // The device takes the new point at its next buffer (a paused one when
+    // let go): from there on, buffer for buffer, the song as it goes. How
+    // many buffers that is after the call depends on how busy the machine is.
+    const int64_t earliest = written_at_start[i] / (kBuffer * 8);
+    const int64_t latest = i + 1 < std::size(cases)
+                               ? written_at_start[i + 1] / (kBuffer * 8)
+                               : static_cast<int64_t>(sound.size()) / (kBuffer * 2);
+    auto heard_from = [&](int64_t k) {
+      const auto from = sound.begin() + static_cast<std::ptrdiff_t>(k * kBuffer * 2);
+      return std::vector<float>(from, from + static_cast<std::ptrdiff_t>(kHeard * kBuffer * 2));
+    };
+    int64_t k = earliest;
+    while (k < latest && (k + kHeard) * kBuffer * 2 <= static_cast<int64_t>(sound.size()) &&
+           heard_from(k) != expected) {
+      ++k;
+    }
+    EXPECT_TRUE(k < latest && (k + kHeard) * kBuffer * 2 <= static_cast<int64_t>(sound.size()))
+        << "no stretch of " << kHeard << " buffers from buffer " << earliest
+        << " on is the song from " << cases[i].seconds << " s";
+    if (cases[i].before == Before::stopped) {
+      // Stopped, the device fell silent before starting again.
+      bool silence = false;
+      for (int64_t j = earliest; j < k; ++j) {
+        const auto from = sound.begin() + static_cast<std::ptrdiff_t>(j * kBuffer * 2);
+        silence = silence || std::all_of(from, from + kBuffer * 2, [](float v) { return v == 0.0f; });
+      }
+      EXPECT_TRUE(silence) << "no silence after the stop";
+    }
   }
 }
 

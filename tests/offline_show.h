@@ -56,6 +56,7 @@ class RecordingMusic final : public Music {
     start_frame = clock_.presents();
     start_seconds = seconds;
   }
+  void stop() override { calls.push_back("stop"); }
   void set_volume(int32_t volume) override { volumes.emplace_back(clock_.presents(), volume); }
   void stop_and_free() override { calls.push_back("stop_and_free"); }
 

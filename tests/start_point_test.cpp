@@ -147,6 +147,30 @@ TEST(StartPoint, WithoutAPointEverythingGoesStraightThrough) {
   EXPECT_EQ(live.frames, capture.frames);
 }
 
+TEST(StartPoint, MusicStoppedBeforeThePointStaysSilentAndAStopAfterItPassesOn) {
+  const struct {
+    const char* name;
+    bool stop_unseen;  // stopped again before the point
+  } cases[] = {{"started and stopped unseen", true}, {"started unseen", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Live live;
+    StartPoint start(kFps, live.clock, live.display, live.music);
+    start.go_live_when([&start] { return start.clock().seconds() >= 1.0; });
+    std::vector<uint32_t> picture(kScreenPixels, 0);
+    start.display().open("Vesk", 640, 480);
+    ASSERT_EQ(start.music().prepare(), MusicFailure::none);
+    start.music().start_from(0.0);
+    if (c.stop_unseen) start.music().stop();
+    while (!start.live()) start.display().present(picture.data());
+    // Live: nothing started when the music had been stopped by then.
+    EXPECT_EQ(live.music.start_frame, c.stop_unseen ? -1 : 0);
+    start.music().stop();
+    EXPECT_EQ(live.music.calls.back(), "stop");
+    EXPECT_EQ(live.music.calls.size(), c.stop_unseen ? 2u : 3u);
+  }
+}
+
 // A display that cannot be opened.
 class BrokenDisplay final : public Display {
  public:

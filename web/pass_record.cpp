@@ -9,6 +9,7 @@
 #include "base/music.h"
 #include "base/resources.h"
 #include "openmpt/module_player.h"
+#include "openmpt/song_tape.h"
 #include "web/canvas.h"
 
 namespace vesk {
@@ -41,6 +42,26 @@ std::string music_record(int32_t seconds) {
   }
   char line[64];
   std::snprintf(line, sizeof line, "music %d %016" PRIx64 "\n", seconds, hash);
+  return line;
+}
+
+std::string tape_record() {
+  SongTape tape;
+  if (!tape.load(find_resource(kMusicResource))) return "tape none\n";
+  while (!tape.fill(1 << 20)) {
+  }
+  const int64_t points[] = {1766205, tape.first_pass() - 1000,
+                            tape.first_pass() + tape.loop_length() + 12345};
+  std::vector<float> block(static_cast<size_t>(kMusicRate) * 2);
+  std::vector<uint32_t> words(block.size());
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (const int64_t point : points) {
+    tape.read(point, block.data(), static_cast<size_t>(kMusicRate), 0.57f);
+    std::memcpy(words.data(), block.data(), block.size() * sizeof(float));
+    for (uint32_t w : words) hash = (hash ^ w) * 0x100000001B3u;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "tape %016" PRIx64 "\n", hash);
   return line;
 }
 

@@ -69,4 +69,8 @@ uint64_t frame_hash(const uint32_t* rgba, size_t count);
 // program has no module that loads.
 std::string music_record(int32_t seconds);
 
+// The song as the tape plays it from a few points, the loop's join and a
+// point past one loop among them, hashed the same way: "tape HEX".
+std::string tape_record();
+
 }  // namespace vesk

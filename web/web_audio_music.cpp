@@ -1,5 +1,7 @@
 #include "web/web_audio_music.h"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,9 @@ namespace vesk {
 namespace {
 // The music the page's sound output is asking for, if any.
 WebAudioMusic* current = nullptr;
+// The time each block may spend rendering the tape ahead, in milliseconds: a
+// block lasts about 46 ms, and the show's passes need the rest.
+constexpr double kFillBudget = 8.0;
 }  // namespace
 
 MusicFailure WebAudioMusic::prepare() {
@@ -17,20 +22,31 @@ MusicFailure WebAudioMusic::prepare() {
   if (page_open_audio() == 0) return MusicFailure::device;
   audio_ = true;
   block_.assign(static_cast<size_t>(kMostFrames) * 2, 0.0f);
-  if (!player_.load(module_)) return MusicFailure::load;
+  if (!tape_.load(module_)) return MusicFailure::load;
   current = this;
   return MusicFailure::none;
 }
 
 void WebAudioMusic::start_from(double seconds) {
-  if (!audio_ || !player_.loaded()) return;
-  player_.seek(seconds);
+  if (!audio_ || !tape_.loaded()) return;
+  position_ = std::max<int64_t>(0, std::llround(seconds * kMusicRate));
+  // The page has no thread to fill the tape beside it: a start past the tape
+  // waits for it here, once (up to about a second at the end of the loop),
+  // so that picture and music go on together from the point.
+  const int64_t wanted = position_ + kMostFrames;
+  while (!tape_.complete() && tape_.ready() < wanted) tape_.fill(SongTape::kBlock * 16);
   from_ = seconds;
   started_ = clock_ != nullptr ? clock_->seconds() : 0.0;
   rendered_ = 0;
   lag_ = 0.0;
   playing_ = true;
   page_start_audio();
+}
+
+void WebAudioMusic::stop() {
+  if (audio_) page_stop_audio();
+  playing_ = false;
+  lag_ = 0.0;
 }
 
 void WebAudioMusic::set_volume(int32_t volume) { volume_ = volume; }
@@ -40,7 +56,7 @@ void WebAudioMusic::stop_and_free() {
   playing_ = false;
   lag_ = 0.0;
   if (current == this) current = nullptr;
-  player_.free();
+  tape_.free();
   audio_ = false;
 }
 
@@ -56,10 +72,18 @@ const float* WebAudioMusic::render(int32_t frames) {
         started_ += elapsed;
         rendered_ = 0;
         lag_ = 0.0;
-        player_.seek(from_);
+        position_ = std::max<int64_t>(0, std::llround(from_ * kMusicRate));
       }
     }
-    player_.render(block_.data(), n, volume_gain(volume_));
+    // A little more of the tape with every block, so that it is complete
+    // long before a seek needs it; always as far as this block.
+    const int64_t wanted = position_ + static_cast<int64_t>(n);
+    const double until = emscripten_get_now() + kFillBudget;
+    while (!tape_.complete() && (tape_.ready() < wanted || emscripten_get_now() < until)) {
+      tape_.fill(SongTape::kBlock * 4);
+    }
+    tape_.read(position_, block_.data(), n, volume_gain(volume_));
+    position_ += static_cast<int64_t>(n);
     rendered_ += static_cast<int64_t>(n);
   } else {
     std::fill(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n * 2), 0.0f);

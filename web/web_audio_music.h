@@ -1,7 +1,10 @@
 #pragma once
 // The music in the browser: libopenmpt compiled to WebAssembly renders the
 // module whenever the page's Web Audio output asks for the next block
-// (vesk_render_music). Both run on the page's one thread, taking turns.
+// (vesk_render_music). Both run on the page's one thread, taking turns: each
+// block also renders a few milliseconds more of the song onto a tape, and the
+// blocks are played from the tape, so that the music can start at any point
+// at once and exactly (a start past what the tape holds so far waits for it).
 
 #include <cstdint>
 #include <span>
@@ -10,6 +13,7 @@
 #include "base/clock.h"
 #include "base/music.h"
 #include "openmpt/module_player.h"
+#include "openmpt/song_tape.h"
 
 namespace vesk {
 
@@ -29,6 +33,7 @@ class WebAudioMusic final : public Music {
 
   MusicFailure prepare() override;
   void start_from(double seconds) override;
+  void stop() override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 
@@ -49,8 +54,9 @@ class WebAudioMusic final : public Music {
  private:
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
-  ModulePlayer player_;
+  SongTape tape_;
   std::vector<float> block_;
+  int64_t position_ = 0;  // the next frame of the song to play
   bool audio_ = false;
   bool playing_ = false;
   int32_t volume_ = 100;

@@ -1,6 +1,14 @@
 #include "window/sound_device.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vesk {
+
+namespace {
+// Frames rendered between looks at whether to stop: a few milliseconds' work.
+constexpr int64_t kFillStep = 64 * SongTape::kBlock;
+}  // namespace
 
 MusicFailure DeviceMusic::prepare() {
   if (libopenmpt_version() < oldest_version_) return MusicFailure::version;
@@ -18,17 +26,29 @@ MusicFailure DeviceMusic::prepare() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) return MusicFailure::device;
 
-  if (!player_.load(module_)) return MusicFailure::load;
+  if (!tape_.load(module_)) return MusicFailure::load;
+  stop_filling_.store(false);
+  filler_ = std::thread([this] {
+    while (!stop_filling_.load(std::memory_order_relaxed) && !tape_.fill(kFillStep)) {
+    }
+  });
   return MusicFailure::none;
 }
 
 void DeviceMusic::start_from(double seconds) {
-  if (device_ == 0 || !player_.loaded()) return;
+  if (device_ == 0 || !tape_.loaded()) return;
+  const int64_t position = std::max<int64_t>(0, std::llround(seconds * kMusicRate));
   SDL_LockAudioDevice(device_);
-  player_.seek(seconds);
+  position_ = position;
   SDL_UnlockAudioDevice(device_);
   started_ = true;
   if (!paused_) SDL_PauseAudioDevice(device_, 0);
+}
+
+void DeviceMusic::stop() {
+  // A paused device plays silence, and the next start sets the place anew.
+  started_ = false;
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
 }
 
 void DeviceMusic::set_paused(bool paused) {
@@ -41,8 +61,10 @@ void DeviceMusic::set_volume(int32_t volume) { volume_.store(volume, std::memory
 void DeviceMusic::stop_and_free() {
   started_ = false;
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  stop_filling_.store(true);
+  if (filler_.joinable()) filler_.join();
   if (device_ != 0) SDL_LockAudioDevice(device_);
-  player_.free();
+  tape_.free();
   if (device_ != 0) {
     SDL_UnlockAudioDevice(device_);
     SDL_CloseAudioDevice(device_);
@@ -52,12 +74,13 @@ void DeviceMusic::stop_and_free() {
   audio_ = false;
 }
 
-// On SDL's audio thread.
+// On SDL's audio thread: a copy from the tape, never a wait.
 void DeviceMusic::fill(void* self, Uint8* stream, int length) {
   auto* music = static_cast<DeviceMusic*>(self);
   const float gain = volume_gain(music->volume_.load(std::memory_order_relaxed));
-  music->player_.render(reinterpret_cast<float*>(stream),
-                        static_cast<size_t>(length) / (2 * sizeof(float)), gain);
+  const size_t frames = static_cast<size_t>(length) / (2 * sizeof(float));
+  music->tape_.read(music->position_, reinterpret_cast<float*>(stream), frames, gain);
+  music->position_ += static_cast<int64_t>(frames);
 }
 
 }  // namespace vesk

@@ -1,15 +1,19 @@
 #pragma once
-// The music on a sound device: libopenmpt renders the module on SDL's audio
-// thread. The show and that thread share only the volume.
+// The music on a sound device: a thread of its own renders the song onto a
+// tape once, as soon as the music is prepared; SDL's audio thread plays from
+// the tape, so that the music can start at any point at once and exactly.
+// The show and the audio thread share only the volume and where to play from.
 
 #include <SDL.h>
 
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <thread>
 
 #include "base/music.h"
 #include "openmpt/module_player.h"
+#include "openmpt/song_tape.h"
 
 namespace vesk {
 
@@ -23,7 +27,11 @@ class DeviceMusic final : public Music {
   ~DeviceMusic() override { stop_and_free(); }
 
   MusicFailure prepare() override;
+  // Plays from that point on at once; also while playing or paused. Until the
+  // tape has reached the point (a second or so after prepare at most), the
+  // device plays silence there and keeps time.
   void start_from(double seconds) override;
+  void stop() override;
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 
@@ -31,12 +39,19 @@ class DeviceMusic final : public Music {
   // and after it stops there is nothing to hold.
   void set_paused(bool paused);
 
+  // True once every point of the music can be played at once.
+  bool tape_complete() const { return tape_.complete(); }
+  const SongTape& tape() const { return tape_; }
+
  private:
   static void fill(void* self, Uint8* stream, int length);
 
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
-  ModulePlayer player_;
+  SongTape tape_;
+  std::thread filler_;
+  std::atomic<bool> stop_filling_{false};
+  int64_t position_ = 0;  // the next frame of the song to play; the audio thread's
   bool audio_ = false;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;

@@ -25,5 +25,6 @@ int main() {
   }
   std::fputs(display.report().c_str(), stdout);
   std::fputs(music_record(kMusicRecordSeconds).c_str(), stdout);
+  std::fputs(tape_record().c_str(), stdout);
   return 0;
 }

@@ -1,7 +1,7 @@
 // The show's page in headless chromium, served on 127.0.0.1:
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
-//  - ?passes hashes every frame up to the finale, and the music's first
-//    minute, as vesk-pass-record does;
+//  - ?passes hashes every frame up to the finale, the music's first minute
+//    and the music's tape at a few points, as vesk-pass-record does;
 //  - the About link shows the show's licence and libopenmpt's notice, as the
 //    site's LICENSE.txt and THIRD_PARTY.txt hold them, and closes again with
 //    Escape without starting the show;
@@ -183,6 +183,16 @@ async function testWholeShow(browser, base) {
       fail(`the music renders differently: "${browserMusic}" in the browser, "${nativeMusic}" natively`);
     } else {
       ok(`the music's first ${nativeMusic.split(' ')[1]} s render to the same samples in the browser and natively`);
+    }
+    // The tape the page plays from: the same samples at points mid-song, at
+    // the loop's join and past one loop.
+    const tapeLine = (text) => text.split('\n').find((line) => line.startsWith('tape ')) || 'none';
+    const nativeTape = tapeLine(fs.readFileSync(options.record, 'utf8'));
+    const browserTape = tapeLine(await page.evaluate(() => window.vesk.passRecord || ''));
+    if (nativeTape === 'none' || nativeTape.startsWith('tape none') || nativeTape !== browserTape) {
+      fail(`the music's tape differs: "${browserTape}" in the browser, "${nativeTape}" natively`);
+    } else {
+      ok('the music from points mid-song, at the loop and past it is the same in the browser and natively');
     }
   }
   for (const problem of problems) fail(`whole show: ${problem}`);
