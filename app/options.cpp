@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <utility>
 
 #include "base/paths.h"
 #include "capture/capture_display.h"
@@ -104,8 +107,8 @@ double seconds_option(const std::string& text) {
 // screen, which is the show's own beginning.
 std::string start_scene_names() {
   std::string names;
-  for (size_t i = 1; i < kSceneNames.size(); ++i) {
-    names += (i > 1 ? ", " : "") + std::string(kSceneNames[i]);
+  for (int32_t i = 1; i < kSceneCount; ++i) {
+    names += (i > 1 ? ", " : "") + std::string(scene_name(i));
   }
   return names;
 }
@@ -125,19 +128,45 @@ StartAt start_option(const std::string& text) {
   return start;
 }
 
+// "850,3300,5700-5710": single frames and ranges A-B, separated by commas;
+// kept in order with overlapping or touching ranges joined.
 void frames_option(const std::string& text, Options& options) {
-  const size_t dash = text.find('-');
-  int64_t first = 0, last = 0;
   const int64_t most = 999999999;
-  if (dash == std::string::npos || !parse_integer(text.substr(0, dash), 0, most, first) ||
-      !parse_integer(text.substr(dash + 1), 0, most, last)) {
-    throw Failure{"--frames needs two frame numbers A-B, not " + quoted_value(text)};
+  std::vector<FrameRange> ranges;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    const size_t dash = item.find('-');
+    FrameRange range;
+    const bool plain = dash == std::string::npos
+                           ? parse_integer(item, 0, most, range.first)
+                           : parse_integer(item.substr(0, dash), 0, most, range.first) &&
+                                 parse_integer(item.substr(dash + 1), 0, most, range.last);
+    if (!plain) {
+      throw Failure{"--frames needs frame numbers or ranges A-B separated by commas, not " +
+                    quoted_value(text)};
+    }
+    if (dash == std::string::npos) range.last = range.first;
+    if (range.last < range.first) {
+      throw Failure{"--frames " + quoted_value(item) + " ends before it starts"};
+    }
+    ranges.push_back(range);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
   }
-  if (last < first) {
-    throw Failure{"--frames " + quoted_value(text) + " ends before it starts"};
+  std::sort(ranges.begin(), ranges.end(),
+            [](const FrameRange& a, const FrameRange& b) { return a.first < b.first; });
+  options.frame_ranges.clear();
+  for (const FrameRange& range : ranges) {
+    if (!options.frame_ranges.empty() && range.first <= options.frame_ranges.back().last + 1) {
+      options.frame_ranges.back().last = std::max(options.frame_ranges.back().last, range.last);
+    } else {
+      options.frame_ranges.push_back(range);
+    }
   }
-  options.first_frame = first;
-  options.last_frame = last;
+  options.first_frame = options.frame_ranges.front().first;
+  options.last_frame = options.frame_ranges.back().last;
 }
 
 void press_option(const std::string& text, Options& options) {
@@ -204,10 +233,203 @@ KeyCode key_code_named(const std::string& name) {
   return 0;
 }
 
+namespace {
+
+// Where an option may be given.
+enum class Allowed {
+  anywhere,
+  window_only,        // not with --capture
+  capture_only,       // only with --capture
+  window_or_capture,  // with --window or --capture, not full screen
+};
+
+// What the parse has seen so far, beyond the options themselves.
+struct Parse {
+  CommandLine& line;
+  Options& options;
+  bool fps_given = false;
+};
+
+struct OptionRule {
+  std::array<const char*, 2> names;  // a second spelling, or nullptr
+  bool takes_value;
+  Allowed allowed;
+  // Sets what the option says; `name` is the spelling given.
+  void (*set)(Parse& parse, const std::string& name, const std::string& value);
+};
+
+template <typename T, size_t N>
+T named(const std::string& option, const std::string& value,
+        const std::array<std::pair<const char*, T>, N>& choices) {
+  std::string names;
+  for (size_t i = 0; i < N; ++i) {
+    if (value == choices[i].first) return choices[i].second;
+    names += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + choices[i].first;
+  }
+  throw Failure{option + " needs " + names + ", not " + quoted_value(value)};
+}
+
+// Every option, in the order in which the checks of where they may be
+// given report them.
+const OptionRule kOptionRules[] = {
+    {{"--help", "-h"}, false, Allowed::anywhere,
+     [](Parse& p, const std::string&, const std::string&) {
+       p.line.action = CommandLine::Action::help;
+     }},
+    {{"--version", "-V"}, false, Allowed::anywhere,
+     [](Parse& p, const std::string&, const std::string&) {
+       if (p.line.action != CommandLine::Action::help) p.line.action = CommandLine::Action::version;
+     }},
+    {{"--window", "--fullscreen"}, false, Allowed::window_only,
+     [](Parse& p, const std::string& name, const std::string&) {
+       p.options.window = name == "--window";
+     }},
+    {{"--vsync", "--no-vsync"}, false, Allowed::window_only,
+     [](Parse& p, const std::string& name, const std::string&) {
+       p.options.vsync = name == "--vsync";
+     }},
+    {{"--smooth", nullptr}, false, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string&) { p.options.smooth = true; }},
+    {{"--integer", nullptr}, false, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string&) { p.options.integer = true; }},
+    {{"--show-fps", nullptr}, false, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string&) { p.options.show_fps = true; }},
+    {{"--start", nullptr}, true, Allowed::anywhere,
+     [](Parse& p, const std::string&, const std::string& value) {
+       p.options.start = start_option(value);
+     }},
+    {{"--silent", nullptr}, false, Allowed::anywhere,
+     [](Parse& p, const std::string&, const std::string&) { p.options.silent = true; }},
+    {{"--scale", nullptr}, true, Allowed::window_or_capture,
+     [](Parse& p, const std::string& name, const std::string& value) {
+       p.options.scale = static_cast<int32_t>(integer_option(name, value, 1, 8));
+     }},
+    {{"--fps", nullptr}, true, Allowed::anywhere,
+     [](Parse& p, const std::string& name, const std::string& value) {
+       p.options.fps = static_cast<int32_t>(integer_option(name, value, 0, 1000));
+       p.fps_given = true;
+     }},
+    {{"--format", nullptr}, true, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string& value) {
+       p.options.format = pixel_format_named(value);
+       if (p.options.format < 0) {
+         std::string names;
+         for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
+         throw Failure{"--format needs one of" + names + ", not " + quoted_value(value)};
+       }
+     }},
+    {{"--renderer", nullptr}, true, Allowed::window_only,
+     [](Parse& p, const std::string&, const std::string& value) {
+       if (value == "auto") {
+         p.options.renderer = RendererChoice::automatic;
+       } else if (value == "gpu") {
+         p.options.renderer = RendererChoice::gpu;
+       } else if (value == "surface") {
+         p.options.renderer = RendererChoice::surface;
+       } else {
+         throw Failure{"--renderer needs auto, gpu or surface, not '" + value + "'"};
+       }
+     }},
+    {{"--capture", nullptr}, true, Allowed::anywhere,
+     [](Parse& p, const std::string&, const std::string& value) {
+       p.options.capture = value;
+       if (value.empty()) throw Failure{"--capture needs a path"};
+     }},
+    {{"--frames", nullptr}, true, Allowed::capture_only,
+     [](Parse& p, const std::string&, const std::string& value) { frames_option(value, p.options); }},
+    {{"--seconds", nullptr}, true, Allowed::capture_only,
+     [](Parse& p, const std::string&, const std::string& value) {
+       p.options.seconds = seconds_option(value);
+     }},
+    {{"--press", nullptr}, true, Allowed::capture_only,
+     [](Parse& p, const std::string&, const std::string& value) { press_option(value, p.options); }},
+    {{"--overwrite", nullptr}, false, Allowed::capture_only,
+     [](Parse& p, const std::string&, const std::string&) { p.options.overwrite = true; }},
+    {{"--video-size", nullptr}, true, Allowed::capture_only,
+     [](Parse& p, const std::string& name, const std::string& value) {
+       p.options.video_size = named<VideoSize, 3>(name, value,
+                                                  {{{"1080p", VideoSize::hd1080},
+                                                    {"1440p", VideoSize::qhd1440},
+                                                    {"2160p", VideoSize::uhd2160}}});
+     }},
+    {{"--quality", nullptr}, true, Allowed::capture_only,
+     [](Parse& p, const std::string& name, const std::string& value) {
+       p.options.quality = named<Quality, 3>(name, value,
+                                             {{{"web", Quality::web},
+                                               {"high", Quality::high},
+                                               {"lossless", Quality::lossless}}});
+     }},
+};
+
+const OptionRule* rule_named(const std::string& name) {
+  for (const OptionRule& rule : kOptionRules) {
+    for (const char* spelling : rule.names) {
+      if (spelling != nullptr && name == spelling) return &rule;
+    }
+  }
+  return nullptr;
+}
+
+// What a capture's path and its kind allow: checked once every option is in.
+void check_capture(const Parse& p, const std::vector<std::string>& spelled) {
+  const Options& options = p.options;
+  const std::filesystem::path path = path_from_utf8(*options.capture);
+  const bool video = is_video_path(path);
+  const bool sound_only = is_sound_path(path);
+  // A name with an extension is taken for a file: one that is no video or
+  // sound file is most likely a mistake, unless it names a folder that exists.
+  std::error_code error;
+  if (!path.extension().empty() && !video && !sound_only &&
+      !std::filesystem::is_directory(path, error)) {
+    throw Failure{"--capture " + quoted_value(*options.capture) +
+                  " is no video type (.mp4, .mkv, .webm, .mov), no sound file (.wav, .flac)"
+                  " and no existing folder; a new folder's name needs no extension (or ends in /)"};
+  }
+  for (size_t i = 0; i < std::size(kOptionRules); ++i) {
+    if (kOptionRules[i].allowed == Allowed::window_only && !spelled[i].empty()) {
+      throw Failure{spelled[i] + " and --capture do not go together"};
+    }
+  }
+  if (p.fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
+  // A path that is there already must be a folder or a video's or sound's file.
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error) &&
+      !video && !sound_only) {
+    throw Failure{"--capture " + quoted_value(*options.capture) +
+                  " is a file, not a folder; a folder capture needs a new name or a folder"};
+  }
+  const int64_t latest = static_cast<int64_t>(kLongestCapture) * options.fps - 1;
+  if (options.last_frame && *options.last_frame > latest) {
+    throw Failure{"--frames reaches past frame " + std::to_string(latest) + ", " +
+                  seconds_text(kLongestCapture) + " s of show at " + std::to_string(options.fps) +
+                  " frames a second"};
+  }
+  const bool sized = options.video_size != VideoSize::scaled;
+  if (sized && !video) throw Failure{"--video-size needs a video --capture (.mp4, .mkv, .webm, .mov)"};
+  if (sized && options.scale > 0) throw Failure{"--video-size and --scale do not go together"};
+  if (options.quality != Quality::web && !video) {
+    throw Failure{"--quality needs a video --capture (.mp4, .mkv, .webm, .mov)"};
+  }
+  if (options.quality == Quality::high && lower_extension(path) == ".webm") {
+    throw Failure{"--quality high needs an .mp4, .mov or .mkv video (H.264 in 4:4:4), not " +
+                  quoted_value(*options.capture)};
+  }
+  if (options.quality == Quality::lossless && lower_extension(path) != ".mkv") {
+    throw Failure{"--quality lossless needs a .mkv video (FFV1 pictures, FLAC sound), not " +
+                  quoted_value(*options.capture)};
+  }
+  if (sound_only) {
+    if (options.silent) throw Failure{"--silent and a sound-only --capture do not go together"};
+    if (options.scale > 0) throw Failure{"--scale and a sound-only --capture do not go together"};
+  }
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine result;
-  Options& options = result.options;
-  bool scale_given = false, fps_given = false, window_given = false, renderer_given = false;
+  Parse p{result, result.options};
+  // The spelling each rule was last given in; empty: not given.
+  std::vector<std::string> spelled(std::size(kOptionRules));
   try {
     for (size_t i = 0; i < arguments.size(); ++i) {
       std::string option = arguments[i];
@@ -217,132 +439,38 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
         attached = option.substr(equals + 1);
         option = option.substr(0, equals);
       }
-      auto value = [&]() -> std::string {
-        if (attached) return *attached;
-        if (i + 1 >= arguments.size()) throw Failure{option + " needs a value"};
-        return arguments[++i];
-      };
-      auto no_value = [&] {
-        if (attached) throw Failure{option + " takes no value"};
-      };
-      if (option == "--help" || option == "-h") {
-        no_value();
-        result.action = CommandLine::Action::help;
-      } else if (option == "--version" || option == "-V") {
-        no_value();
-        if (result.action != CommandLine::Action::help) result.action = CommandLine::Action::version;
-      } else if (option == "--window") {
-        no_value();
-        options.window = true;
-        window_given = true;
-      } else if (option == "--fullscreen") {
-        no_value();
-        options.window = false;
-        window_given = true;
-      } else if (option == "--vsync" || option == "--no-vsync") {
-        no_value();
-        options.vsync = option == "--vsync";
-      } else if (option == "--smooth") {
-        no_value();
-        options.smooth = true;
-      } else if (option == "--integer") {
-        no_value();
-        options.integer = true;
-      } else if (option == "--show-fps") {
-        no_value();
-        options.show_fps = true;
-      } else if (option == "--start") {
-        options.start = start_option(value());
-      } else if (option == "--silent") {
-        no_value();
-        options.silent = true;
-      } else if (option == "--scale") {
-        options.scale = static_cast<int32_t>(integer_option(option, value(), 1, 8));
-        scale_given = true;
-      } else if (option == "--fps") {
-        options.fps = static_cast<int32_t>(integer_option(option, value(), 0, 1000));
-        fps_given = true;
-      } else if (option == "--format") {
-        const std::string name = value();
-        options.format = pixel_format_named(name);
-        if (options.format < 0) {
-          std::string names;
-          for (const PixelFormat& f : kPixelFormats) names += std::string(" ") + f.name;
-          throw Failure{"--format needs one of" + names + ", not " + quoted_value(name)};
-        }
-      } else if (option == "--renderer") {
-        const std::string name = value();
-        if (name == "auto") {
-          options.renderer = RendererChoice::automatic;
-        } else if (name == "gpu") {
-          options.renderer = RendererChoice::gpu;
-        } else if (name == "surface") {
-          options.renderer = RendererChoice::surface;
+      const OptionRule* rule = rule_named(option);
+      if (rule == nullptr) throw Failure{"unknown option " + quoted_value(arguments[i])};
+      std::string value;
+      if (rule->takes_value) {
+        if (attached) {
+          value = *attached;
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
         } else {
-          throw Failure{"--renderer needs auto, gpu or surface, not '" + name + "'"};
+          throw Failure{option + " needs a value"};
         }
-        renderer_given = true;
-      } else if (option == "--capture") {
-        options.capture = value();
-        if (options.capture->empty()) throw Failure{"--capture needs a path"};
-      } else if (option == "--frames") {
-        frames_option(value(), options);
-      } else if (option == "--seconds") {
-        options.seconds = seconds_option(value());
-      } else if (option == "--press") {
-        press_option(value(), options);
-      } else if (option == "--overwrite") {
-        no_value();
-        options.overwrite = true;
-      } else {
-        throw Failure{"unknown option " + quoted_value(arguments[i])};
+      } else if (attached) {
+        throw Failure{option + " takes no value"};
       }
+      rule->set(p, option, value);
+      spelled[static_cast<size_t>(rule - kOptionRules)] = option;
     }
+    const Options& options = result.options;
     if (!options.capture) {
-      if (options.first_frame) throw Failure{"--frames needs --capture"};
-      if (options.seconds) throw Failure{"--seconds needs --capture"};
-      if (!options.presses.empty()) throw Failure{"--press needs --capture"};
-      if (options.overwrite) throw Failure{"--overwrite needs --capture"};
+      for (size_t i = 0; i < std::size(kOptionRules); ++i) {
+        if (kOptionRules[i].allowed == Allowed::capture_only && !spelled[i].empty()) {
+          throw Failure{spelled[i] + " needs --capture"};
+        }
+      }
     } else {
-      // A name with an extension is taken for a file: one that is no video
-      // is most likely a mistake, unless it names a folder that exists.
-      const std::filesystem::path path = path_from_utf8(*options.capture);
-      std::error_code error;
-      if (!path.extension().empty() && !is_video_path(path) &&
-          !std::filesystem::is_directory(path, error)) {
-        throw Failure{"--capture " + quoted_value(*options.capture) +
-                      " is no video type (.mp4, .mkv, .webm, .mov) and no existing folder;"
-                      " a new folder's name needs no extension (or ends in /)"};
-      }
-      if (window_given) {
-        throw Failure{std::string(options.window ? "--window" : "--fullscreen") +
-                      " and --capture do not go together"};
-      }
-      if (options.vsync) {
-        throw Failure{std::string(*options.vsync ? "--vsync" : "--no-vsync") +
-                      " and --capture do not go together"};
-      }
-      if (options.smooth) throw Failure{"--smooth and --capture do not go together"};
-      if (options.integer) throw Failure{"--integer and --capture do not go together"};
-      if (options.show_fps) throw Failure{"--show-fps and --capture do not go together"};
-      if (options.format >= 0) throw Failure{"--format and --capture do not go together"};
-      if (renderer_given) throw Failure{"--renderer and --capture do not go together"};
-      if (fps_given && options.fps == 0) throw Failure{"--capture needs --fps of 1 or more"};
-      // A path that is there already must be a folder or a video's file.
-      if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error) &&
-          !is_video_path(path)) {
-        throw Failure{"--capture " + quoted_value(*options.capture) +
-                      " is a file, not a folder; a folder capture needs a new name or a folder"};
-      }
-      const int64_t latest = static_cast<int64_t>(kLongestCapture) * options.fps - 1;
-      if (options.last_frame && *options.last_frame > latest) {
-        throw Failure{"--frames reaches past frame " + std::to_string(latest) + ", " +
-                      seconds_text(kLongestCapture) + " s of show at " +
-                      std::to_string(options.fps) + " frames a second"};
-      }
+      check_capture(p, spelled);
     }
-    if (scale_given && !options.window && !options.capture) {
-      throw Failure{"--scale needs --window or --capture"};
+    for (size_t i = 0; i < std::size(kOptionRules); ++i) {
+      if (kOptionRules[i].allowed == Allowed::window_or_capture && !spelled[i].empty() &&
+          !options.window && !options.capture) {
+        throw Failure{spelled[i] + " needs --window or --capture"};
+      }
     }
     if (options.smooth && options.integer) {
       throw Failure{"--smooth and --integer do not go together"};
@@ -358,13 +486,28 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 int64_t capture_end_frame(const Options& options) {
   int64_t end = -1;
   if (options.last_frame) end = *options.last_frame;
-  if (options.seconds) {
+  // From a start point the seconds are the length recorded from it.
+  if (options.seconds && !options.start) {
     // The frames whose show time n / fps lies before the limit.
     const int64_t count = static_cast<int64_t>(std::ceil(*options.seconds * options.fps));
     const int64_t last = std::max<int64_t>(count - 1, 0);
     end = end < 0 ? last : std::min(end, last);
   }
   return end;
+}
+
+int64_t capture_length(const Options& options) {
+  if (!options.seconds || !options.start) return -1;
+  return std::max<int64_t>(static_cast<int64_t>(std::ceil(*options.seconds * options.fps)), 1);
+}
+
+int64_t first_frame_at(double seconds, int32_t fps) {
+  // As the capture clock reads it: the first n with n / fps >= seconds.
+  auto reached = [&](int64_t n) { return static_cast<double>(n) / static_cast<double>(fps) >= seconds; };
+  int64_t n = std::max<int64_t>(static_cast<int64_t>(std::ceil(seconds * fps)), 0);
+  while (n > 0 && reached(n - 1)) --n;
+  while (!reached(n)) ++n;
+  return n;
 }
 
 bool vsync_wanted(const Options& options) { return options.vsync.value_or(options.fps > 0); }
@@ -402,13 +545,22 @@ Plays the show full screen with sound; Escape ends it.
   --silent             no sound device and no music: the show runs muted
   --capture PATH       render the show offline, with no window and no sound
                        device: PATH ending in .mp4, .mkv, .webm or .mov is one
-                       video with the music (made by ffmpeg); a PATH without
-                       an extension, or an existing folder, is a folder that
-                       gets frame-00000.png, frame-00001.png, ... and the
-                       music as music.wav. Without --seconds or --frames the
-                       capture ends after the credits' first round
-  --frames A-B         with --capture: write only frames A..B, then end
-  --seconds S          with --capture: end after S seconds of show time
+                       video with the music (made by ffmpeg); .wav or .flac
+                       is the music alone; a PATH without an extension, or an
+                       existing folder, is a folder that gets
+                       frame-00000.png, frame-00001.png, ... and the music as
+                       music.wav. Without --seconds or --frames the capture
+                       ends after the credits' first round
+  --frames LIST        with --capture: write only these frames, then end;
+                       LIST is frames and ranges A-B: 850,3300,5700-5710
+  --seconds S          with --capture: end after S seconds of show time; with
+                       --start, record S seconds from there
+  --video-size SIZE    with a video --capture: 1080p, 1440p or 2160p, the
+                       picture scaled by 2, 2 or 4 between black bars
+  --quality Q          with a video --capture: web (default, small), high
+                       (.mp4, .mov, .mkv: H.264 in 4:4:4, for uploading to a
+                       video site) or lossless (.mkv only: FFV1 and FLAC, the
+                       PNG frames' very pixels)
   --press F:KEY[,...]  with --capture: KEY arrives during frame F; KEY is esc,
                        tab, space, enter, a letter or digit, up, down, left,
                        right, f1..f10

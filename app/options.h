@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/offline_display.h"
+#include "capture/capture_display.h"
 
 namespace vesk {
 
@@ -38,8 +39,9 @@ struct Options {
   int32_t format = -1;  // --format: an index in kPixelFormats; -1: the renderer's choice
   RendererChoice renderer = RendererChoice::automatic;
   std::optional<std::string> capture;
-  std::optional<int64_t> first_frame;  // --frames A-B
-  std::optional<int64_t> last_frame;
+  std::optional<int64_t> first_frame;  // --frames: the first frame of the first range
+  std::optional<int64_t> last_frame;   // and the last frame of the last
+  std::vector<FrameRange> frame_ranges;  // --frames, in order, overlaps joined
   std::optional<double> seconds;
   std::vector<ScheduledKey> presses;
   bool overwrite = false;  // an earlier capture at the path may be replaced
@@ -48,6 +50,8 @@ struct Options {
   bool integer = false;       // whole-number scales only
   bool show_fps = false;      // passes per second in the window's title
   std::optional<StartAt> start;
+  VideoSize video_size = VideoSize::scaled;  // --video-size
+  Quality quality = Quality::web;            // --quality
 };
 
 struct CommandLine {
@@ -69,8 +73,15 @@ std::string one_line(const std::string& text, size_t longest = 500);
 // The key code for a --press key name, or 0 when there is no such key.
 KeyCode key_code_named(const std::string& name);
 
-// The frame after which a capture ends, or -1 when the show ends it.
+// The frame after which a capture ends, or -1 when the show or the start
+// point's length (capture_length) ends it.
 int64_t capture_end_frame(const Options& options);
+// With --start and --seconds: how many frames are written from the start
+// point on; else -1.
+int64_t capture_length(const Options& options);
+// The first frame whose show time n / fps is at or past `seconds`: where a
+// start point in seconds puts the first frame.
+int64_t first_frame_at(double seconds, int32_t fps);
 
 // Whether the window's presents wait for the vertical blank: as asked, else
 // whenever the show is paced (unpaced, it runs as fast as it can).

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "base/steady_clock.h"
 #include "capture/capture_display.h"
 #include "capture/offline_music.h"
+#include "timeline/seek.h"
 #include "timeline/timeline.h"
 #include "window/sdl_dialogs.h"
 #include "window/sdl_window.h"
@@ -100,147 +103,253 @@ class ExpectedEnd {
   int64_t second_ = -1;  // and line 2
 };
 
-// The first frame a capture writes, as the message of a run that wrote none
-// names it: --frames' first, or the start point's frame when that is later.
-std::string first_frame_text(const Options& options) {
-  const int64_t first = options.first_frame.value_or(0);
-  if (!options.start) return "frame " + std::to_string(first);
-  if (options.start->scene >= 0) {
-    const std::string scene(kSceneNames[static_cast<size_t>(options.start->scene)]);
-    if (first == 0) return "the first frame of " + scene;
-    return "frame " + std::to_string(first) + " or the first of " + scene + ", if later";
-  }
-  // The first frame whose show time n / fps is at or past the seconds.
-  const double seconds = options.start->seconds;
-  const double fps = static_cast<double>(options.fps);
-  int64_t n = static_cast<int64_t>(std::ceil(seconds * fps));
-  while (n > 0 && static_cast<double>(n - 1) / fps >= seconds) --n;
-  while (static_cast<double>(n) / fps < seconds) ++n;
-  return "frame " + std::to_string(std::max(first, n));
+// Puts the show just before the start point, unseen, on `clock`; `stop` ends
+// the seek early. False when the show ends first.
+bool seek_to_start(Engine& engine, CaptureClock& clock, const StartAt& at,
+                   const std::function<bool()>& stop = {}) {
+  if (at.scene >= 0) return seek_to_row(engine, clock, nullptr, at.scene, stop);
+  return seek(engine, clock, nullptr, frame_at_seconds(at.seconds, clock.fps()), stop);
 }
 
 void say(const std::string& message) {
   std::fprintf(stderr, "vesk: %s\n", one_line(message).c_str());
 }
 
-int32_t play_capture(const Options& options) {
-  const std::filesystem::path path = path_from_utf8(*options.capture);
+// A capture from its start to its report: what prepare_capture makes,
+// make_capture runs and report_capture tells.
+struct Capture {
+  std::filesystem::path path;
+  std::unique_ptr<CaptureClock> clock;
+  std::unique_ptr<Music> music;
+  std::unique_ptr<Scenes> scenes;
+  std::unique_ptr<ExpectedEnd> expected_end;
+  std::unique_ptr<CaptureDisplay> display;
+  std::unique_ptr<StderrDialogs> dialogs;
+  std::unique_ptr<Show> show;
+  // A seek to the start point stops at this pass: the first key given, or
+  // the capture's own end.
+  int64_t seek_limit = std::numeric_limits<int64_t>::max();
+  bool ends_by_itself = false;
+};
+
+// How a capture's run went.
+struct CaptureRun {
+  int32_t status = kExitSuccess;  // the show's own status
+  int interrupted = 0;            // the signal that ended it, or 0
+  int64_t last = -1;              // the last frame made
+  std::string failure;            // what went wrong with the output, or empty
+};
+
+// The first frame a start point in seconds puts a capture at, or -1 for a
+// scene's start, which only the run finds.
+int64_t start_frame_known(const Options& options) {
+  if (!options.start || options.start->scene >= 0) return -1;
+  return first_frame_at(options.start->seconds, options.fps);
+}
+
+// The first frame asked for, as messages name it: "frame 1200", or "the
+// first frame of finale" while a scene's start is not reached.
+std::string first_asked(const Options& options, int64_t start_frame) {
+  if (start_frame < 0) start_frame = start_frame_known(options);
+  if (options.start && start_frame < 0) {
+    const std::string scene(scene_name(options.start->scene));
+    const int64_t first = options.first_frame.value_or(0);
+    if (first == 0) return "the first frame of " + scene;
+    return "frame " + std::to_string(first) + " or the first of " + scene + ", if later";
+  }
+  int64_t first = std::max<int64_t>(start_frame, 0);
+  for (const FrameRange& range : options.frame_ranges) {
+    if (range.last >= first) {
+      first = std::max(first, range.first);
+      break;
+    }
+  }
+  return "frame " + std::to_string(first);
+}
+
+// Checks what is there, then sets up the clock, the music, the display and
+// the show. Returns the status to end with, or -1 to go on.
+int32_t prepare_capture(const Options& options, Capture& c) {
+  c.path = path_from_utf8(*options.capture);
+  const std::filesystem::path& path = c.path;
+  const bool one_file = is_video_path(path) || is_sound_path(path);
   // An earlier capture is replaced only when asked: a folder must never
   // mix the frames of two runs.
   const std::vector<std::filesystem::path> earlier = earlier_capture(path);
   if (!earlier.empty()) {
     if (!options.overwrite) {
-      say(quoted_value(path.string()) + (is_video_path(path) ? " already exists" : " holds an earlier capture") +
+      say(quoted_value(path.string()) + (one_file ? " already exists" : " holds an earlier capture") +
           "; --overwrite replaces it (try 'vesk --help')");
       return 2;
     }
   }
+  // Frames that all lie before a start point known in advance never come.
+  const int64_t start = start_frame_known(options);
+  if (start >= 0 && options.last_frame && *options.last_frame < start) {
+    say("--frames ends at frame " + std::to_string(*options.last_frame) +
+        ", before the start point, frame " + std::to_string(start) + ": nothing written");
+    return 1;
+  }
 
-  CaptureClock clock(options.fps);
-  std::unique_ptr<Music> music;
-  auto scenes = std::make_unique<Scenes>();
-  ExpectedEnd expected_end(scenes->finale, options.fps);
+  c.clock = std::make_unique<CaptureClock>(options.fps);
+  c.scenes = std::make_unique<Scenes>();
+  c.expected_end = std::make_unique<ExpectedEnd>(c.scenes->finale, options.fps);
   CaptureSettings settings;
   if (options.silent) {
-    music = std::make_unique<SilentMusic>();
+    c.music = std::make_unique<SilentMusic>();
   } else {
-    auto offline = std::make_unique<OfflineMusic>(clock, find_resource(kMusicResource));
+    auto offline = std::make_unique<OfflineMusic>(*c.clock, find_resource(kMusicResource));
     settings.sound = offline.get();
-    music = std::move(offline);
+    c.music = std::move(offline);
   }
   settings.path = path;
   // Replaced only once the new capture has a whole file to put in its place
   // (a video replaces its file as it is renamed into place).
-  if (!is_video_path(path)) settings.replace = earlier;
+  if (!one_file) settings.replace = earlier;
   settings.scale = options.scale > 0 ? options.scale : 1;
   settings.first_frame = options.first_frame.value_or(0);
   settings.last_frame = options.last_frame.value_or(-1);
+  settings.ranges = options.frame_ranges;
   settings.end_frame = capture_end_frame(options);
+  settings.length = capture_length(options);
+  settings.video_size = options.video_size;
+  settings.quality = options.quality;
   settings.keys = options.presses;
   settings.stop_signal = &g_stop_signal;
-  if (settings.end_frame < 0) {
+  const bool ends_by_itself = settings.end_frame < 0 && settings.length < 0;
+  c.ends_by_itself = ends_by_itself;
+  for (const ScheduledKey& key : settings.keys) c.seek_limit = std::min(c.seek_limit, key.frame);
+  for (const int64_t end : {settings.end_frame, settings.last_frame}) {
+    if (end >= 0) c.seek_limit = std::min(c.seek_limit, end);
+  }
+  if (!settings.ranges.empty()) {
+    int64_t last = 0;
+    for (const FrameRange& range : settings.ranges) last = std::max(last, range.last);
+    c.seek_limit = std::min(c.seek_limit, last);
+  }
+  if (ends_by_itself) {
     // No end given: the show ends as a viewer would end it, with Escape once
     // the credits have gone round once.
-    settings.expected_end = [&expected_end](int64_t frame) { return expected_end(frame); };
+    ExpectedEnd* expected_end = c.expected_end.get();
+    settings.expected_end = [expected_end](int64_t frame) { return (*expected_end)(frame); };
   }
   if (const char* timeout = std::getenv("VESK_ENCODER_TIMEOUT")) {
     if (const double seconds = std::atof(timeout); seconds > 0) settings.encoder_timeout = seconds;
   }
 
-  std::unique_ptr<CaptureDisplay> display;
   try {
-    display = std::make_unique<CaptureDisplay>(clock, settings);
+    c.display = std::make_unique<CaptureDisplay>(*c.clock, settings);
   } catch (const CaptureError& error) {
     say(error.what());
     return 1;
   }
-  if (settings.end_frame < 0) {
-    const Finale& finale = scenes->finale;
-    display->press_escape_once([&finale] { return finale.rounds() > 0; });
+  if (ends_by_itself) {
+    const Finale& finale = c.scenes->finale;
+    c.display->press_escape_once([&finale] { return finale.rounds() > 0; });
   }
-  StderrDialogs dialogs;
-  auto show = std::make_unique<Show>(Platform{*display, clock, *music, dialogs});
+  c.dialogs = std::make_unique<StderrDialogs>();
+  c.show = std::make_unique<Show>(Platform{*c.display, *c.clock, *c.music, *c.dialogs});
   if (options.start) {
     // The same point a window would start at: the first frame whose pass
     // belongs to the scene, or whose show time has reached the seconds.
     const StartAt at = *options.start;
-    const Show& shown = *show;
+    const Show& shown = *c.show;
+    CaptureClock& clock = *c.clock;
     if (at.scene >= 0) {
-      display->write_from_when([&shown, at] { return shown.scene_number >= at.scene; });
+      c.display->write_from_when([&shown, at] { return shown.scene_number >= at.scene; });
     } else {
-      display->write_from_when([&clock, at] { return clock.seconds() >= at.seconds; });
+      c.display->write_from_when([&clock, at] { return clock.seconds() >= at.seconds; });
     }
   }
-  const std::string where = quoted_value(path.string());
+  return -1;
+}
+
+// Runs the show until the capture or the show ends, or a signal stops it,
+// and completes the output when anything was written.
+CaptureRun make_capture(const Options& options, Capture& c) {
+  CaptureRun run;
   try {
-    int32_t status = kExitSuccess;
-    int interrupted = 0;
-    int64_t last = -1;  // the last frame made
     try {
-      status = run_show(*show, *scenes);
-      last = display->frames() - 1;
-    } catch (const CaptureComplete&) {
-      shut_down(*show);
-      last = display->frames() - 1;
-    } catch (const CaptureInterrupted& stop) {
-      shut_down(*show);
-      interrupted = stop.signal;
-      last = stop.frame;
-    }
-    if (status != kExitSuccess) {
-      display->end_progress_line();
-      display->discard();
-      return status;
-    }
-    if (display->frames_written() == 0) {
-      display->discard();
-      display->end_progress_line();
-      if (interrupted != 0) {
-        say("stopped by " + std::string(signal_name(interrupted)) + " at frame " +
-            std::to_string(last) + ", before " + first_frame_text(options) + ": nothing written");
-        return signal_status(interrupted);
+      ShowEngine engine(*c.show, *c.scenes);
+      if (options.start) {
+        // Unseen up to the point, but never past a key given for an earlier
+        // frame, the capture's own end, nor the Escape a capture without an
+        // end presses.
+        const Finale& finale = c.scenes->finale;
+        const int64_t limit = c.seek_limit;
+        const bool ends_itself = c.ends_by_itself;
+        seek_to_start(engine, *c.clock, *options.start, [&] {
+          return engine.passes() >= limit || (ends_itself && finale.rounds() > 0);
+        });
       }
-      say("the show ended at frame " + std::to_string(last) + ", before " +
-          first_frame_text(options) + ": nothing written");
-      return 1;
+      // One pass, then its frame written.
+      while (engine.step()) c.show->present();
+      run.status = engine.status();
+      run.last = c.display->frames() - 1;
+    } catch (const CaptureComplete&) {
+      shut_down(*c.show);
+      run.last = c.display->frames() - 1;
+    } catch (const CaptureInterrupted& stop) {
+      shut_down(*c.show);
+      run.interrupted = stop.signal;
+      run.last = stop.frame;
     }
-    display->finish();
-    const std::string frames = "frames " + std::to_string(display->first_written()) + "-" +
-                               std::to_string(display->last_written());
-    if (interrupted != 0) {
-      display->print_summary("stopped by " + std::string(signal_name(interrupted)) + " at frame " +
-                             std::to_string(display->last_written()) + "; " + where + " holds " +
-                             frames + ", complete");
-      return signal_status(interrupted);
+    if (run.status != kExitSuccess || c.display->frames_written() == 0) {
+      c.display->end_progress_line();
+      c.display->discard();
+      return run;
     }
-    display->print_summary("captured " + frames + " to " + where);
-    return kExitSuccess;
+    c.display->finish();
   } catch (const CaptureError& error) {
-    display->end_progress_line();
-    say(error.what() + display->abandon());
-    shut_down(*show);
+    c.display->end_progress_line();
+    run.failure = error.what() + c.display->abandon();
+    shut_down(*c.show);
+  }
+  return run;
+}
+
+// Says how the capture ended, and with which status.
+int32_t report_capture(const Options& options, Capture& c, const CaptureRun& run) {
+  if (!run.failure.empty()) {
+    say(run.failure);
     return 1;
   }
+  if (run.status != kExitSuccess) return run.status;
+  const std::string where = quoted_value(c.path.string());
+  CaptureDisplay& display = *c.display;
+  if (display.frames_written() == 0) {
+    const std::string before = ", before " + first_asked(options, display.start_frame()) +
+                               ": nothing written";
+    if (run.interrupted != 0) {
+      say("stopped by " + std::string(signal_name(run.interrupted)) + " at frame " +
+          std::to_string(run.last) + before);
+      return signal_status(run.interrupted);
+    }
+    // Frames asked for end before a start point that was not yet reached.
+    if (options.last_frame && run.last == *options.last_frame && display.start_frame() < 0) {
+      say("--frames ended at frame " + std::to_string(run.last) + before);
+      return 1;
+    }
+    say("the show ended at frame " + std::to_string(run.last) + before);
+    return 1;
+  }
+  const std::string what = is_sound_path(c.path) ? "the sound of frames " : "frames ";
+  const std::string frames = what + display.written_text();
+  if (run.interrupted != 0) {
+    display.print_summary("stopped by " + std::string(signal_name(run.interrupted)) + " at frame " +
+                          std::to_string(display.last_written()) + "; " + where + " holds " +
+                          frames + ", complete");
+    return signal_status(run.interrupted);
+  }
+  display.print_summary("captured " + frames + " to " + where);
+  return kExitSuccess;
+}
+
+int32_t play_capture(const Options& options) {
+  Capture capture;
+  if (const int32_t status = prepare_capture(options, capture); status >= 0) return status;
+  const CaptureRun run = make_capture(options, capture);
+  return report_capture(options, capture, run);
 }
 
 // The music as prepared, remembering how a failure came about.
@@ -299,23 +408,35 @@ int32_t play_window(const Options& options) {
       }
       if (device != nullptr) device->set_paused(paused);
     });
-    // Before a start point the show runs unseen at the pace of --fps (of 60
-    // when unpaced), as a capture would.
+    // Before a start point the show runs unseen on the capture clock at
+    // --fps (60 when unpaced), as a capture would.
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, watched);
     start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
     SdlDialogs dialogs(&g_stop_signal);
     auto show = std::make_unique<Show>(
         Platform{start.display(), start.clock(), start.music(), dialogs});
-    if (options.start && options.start->scene >= 0) {
-      start.go_live_at_scene(*show, options.start->scene);
-    } else if (options.start) {
-      start.go_live_at_seconds(options.start->seconds);
-    }
     auto scenes = std::make_unique<Scenes>();
-    status = run_show(*show, *scenes);
-    // A window that cannot open at the start point ends the show as one that
-    // cannot open at all.
-    if (start.open_failed()) status = kExitFailure;
+    ShowEngine engine(*show, *scenes);
+    bool go_on = true;
+    if (options.start) {
+      start.skip();
+      // A signal does not wait for the point.
+      go_on = seek_to_start(engine, start.skip_clock(), *options.start, [&start] {
+                start.unseen_pass();
+                return false;
+              }) &&
+              start.go_live();
+    }
+    if (go_on || engine.ended()) {
+      // The display paces the passes: each present waits until the next is due.
+      while (engine.step()) show->present();
+      status = engine.status();
+    } else {
+      // A window that cannot open at the start point ends the show as one
+      // that cannot open at all.
+      shut_down(*show);
+      status = kExitFailure;
+    }
     if (status != kExitSuccess && !display.failure().empty()) {
       say("cannot open the display (" + display.failure() + ")");
     }

@@ -8,6 +8,7 @@
 #include "base/resources.h"
 #include "base/start_point.h"
 #include "base/steady_clock.h"
+#include "timeline/seek.h"
 #include "timeline/timeline.h"
 #include "web/canvas_display.h"
 #include "web/frame_display.h"
@@ -32,7 +33,7 @@ int32_t play(Display& display, Clock& clock, Music& music, Dialogs& dialogs) {
 }  // namespace
 
 // The show as a person sees it, with its music; from the start of the scene
-// named `start` (a name in kSceneNames) when that is not empty, the show
+// named `start` (a name in the timeline) when that is not empty, the show
 // before it run unseen. Returns the exit status, 2 for an unknown scene.
 extern "C" int vesk_play_live(const char* start_scene) {
   CanvasDisplay display(kFps);
@@ -44,14 +45,20 @@ extern "C" int vesk_play_live(const char* start_scene) {
   SkipTurnsClock show_clock(start);
   auto show = std::make_unique<Show>(Platform{start.display(), show_clock, start.music(), dialogs});
   auto scenes = std::make_unique<Scenes>();
+  ShowEngine engine(*show, *scenes);
   if (start_scene[0] != '\0') {
     const int32_t scene = scene_number_named(start_scene);
     if (scene < 0) return 2;
-    start.go_live_at_scene(*show, scene);
+    start.skip();
+    if (!seek_to_row(engine, start.skip_clock(), nullptr, scene) || !start.go_live()) {
+      shut_down(*show);
+      display.close();
+      return engine.ended() ? engine.status() : kExitFailure;
+    }
   }
-  const int32_t status = run_show(*show, *scenes);
+  while (engine.step()) show->present();
   display.close();
-  return status;
+  return engine.status();
 }
 
 // The show on the capture clock, silent, until frame `frame` is on the canvas.

@@ -153,4 +153,19 @@ void Images::load_font_sheet(const DecodedImage& image, int32_t cell_width,
   }
 }
 
+void load_remaining_image(Images& images, int32_t i) {
+  switch (i) {
+    case 0: images.load_image(kTitleResource, 640, 480, 0); break;
+    case 1: images.load_image(kBallMapResource, 256, 256, 1); break;
+    case 2: images.load_image(kBallGlyphsResource, 256, 256, 2); break;
+    case 3: images.load_image(kBallPatternResource, 256, 256, 3); break;
+    case 4: images.load_image(kReliefColourResource, 320, 240, 5); break;
+    case 5: images.load_image(kReliefNormalsResource, 320, 240, 6); break;
+    case 6: images.load_image(kTilesResource, 256, 256, 7); break;
+    case 7: images.load_image(kCloudsResource, 256, 256, 8); break;
+    case 8: images.load_font_sheet(kFontResource, 32, 32, 65536); break;
+    default: break;
+  }
+}
+
 }  // namespace vesk

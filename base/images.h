@@ -89,28 +89,19 @@ class Images {
   std::array<uint32_t, 32 * 32 * 64> font{};  // [px][py][c] glyph cells
 };
 
+// The loads after the logo's (slot 9), in the show's order.
+inline constexpr int32_t kRemainingImages = 9;
+// Load number i (0..8) of those.
+void load_remaining_image(Images& images, int32_t i);
+
 // Start-up: the logo first (slot 9), then the rest in the show's order,
 // calling after_each once after every load but the logo's.
 template <class AfterEach>
 void load_remaining_images(Images& images, AfterEach&& after_each) {
-  images.load_image(kTitleResource, 640, 480, 0);
-  after_each();
-  images.load_image(kBallMapResource, 256, 256, 1);
-  after_each();
-  images.load_image(kBallGlyphsResource, 256, 256, 2);
-  after_each();
-  images.load_image(kBallPatternResource, 256, 256, 3);
-  after_each();
-  images.load_image(kReliefColourResource, 320, 240, 5);
-  after_each();
-  images.load_image(kReliefNormalsResource, 320, 240, 6);
-  after_each();
-  images.load_image(kTilesResource, 256, 256, 7);
-  after_each();
-  images.load_image(kCloudsResource, 256, 256, 8);
-  after_each();
-  images.load_font_sheet(kFontResource, 32, 32, 65536);
-  after_each();
+  for (int32_t i = 0; i < kRemainingImages; ++i) {
+    load_remaining_image(images, i);
+    after_each();
+  }
 }
 
 }  // namespace vesk

@@ -3,6 +3,7 @@
 // the frames, and a display that counts them, feeds scheduled keys in and
 // hands each frame to whoever wants it.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -20,6 +21,8 @@ class CaptureClock final : public Clock {
     return static_cast<double>(presents_) / static_cast<double>(fps_);
   }
   void count_present() { ++presents_; }
+  // After a seek: the presents the show has made by now.
+  void set_presents(int64_t presents) { presents_ = presents; }
   int64_t presents() const { return presents_; }
   int32_t fps() const { return fps_; }
 
@@ -47,6 +50,10 @@ class OfflineDisplay : public Display {
   int32_t present(const uint32_t* pixels) override;
   void close() override;
 
+  // The run ends after this frame too (or after an earlier one already set).
+  void end_after(int64_t frame) {
+    last_frame_ = last_frame_ < 0 ? frame : std::min(last_frame_, frame);
+  }
   // A stop request arrives during the present of this frame.
   void request_stop_at(int64_t frame) { stop_frame_ = frame; }
   // Escape arrives, as if pressed, during the first present where `ending`

@@ -24,6 +24,7 @@ class Random {
   double random_real(double a, double b);
 
   uint32_t state() const { return state_; }
+  void set_state(uint32_t state) { state_ = state; }
 
  private:
   uint32_t state_ = 1;

@@ -55,9 +55,6 @@ class Show {
   KeyString key_string;
   // The clock reading at the top of the current pass, in seconds.
   double frame_time = 0.0;
-  // When the current phase of the running loop began, in milliseconds.
-  double phase_start_time = 0.0;
-  int32_t scene_duration = 0;
   // Which of the timeline's loops runs now (its number there), -1 before the
   // first; read by whoever needs to know where the show has got to.
   int32_t scene_number = -1;

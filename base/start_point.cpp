@@ -10,27 +10,17 @@ StartPoint::StartPoint(int32_t fps, Clock& live_clock, Display& live_display, Mu
       live_display_(live_display),
       live_music_(live_music) {}
 
-void StartPoint::go_live_when(std::function<bool()> reached) {
-  reached_ = std::move(reached);
-  mode_ = Mode::skipping;
-}
-
-void StartPoint::go_live_at_scene(const Show& show, int32_t scene) {
-  go_live_when([&show, scene] { return show.scene_number >= scene; });
-}
-
-void StartPoint::go_live_at_seconds(double seconds) {
-  // The pass that presents frame n reads n / fps: the first frame at or past
-  // the point is the first whose reading is.
-  go_live_when([this, seconds] { return skip_clock_.seconds() >= seconds; });
-}
+void StartPoint::skip() { mode_ = Mode::skipping; }
 
 bool StartPoint::go_live() {
+  if (mode_ != Mode::skipping) return true;
   mode_ = Mode::live;
   live_frame_ = skip_clock_.presents();
   start_seconds_ = skip_clock_.seconds();
   if (opened_ && live_display_.open(name_, width_, height_) == 0) {
     open_failed_ = true;
+    // No window to play in: the show ends as soon as it can.
+    display_.request_stop();
     return false;
   }
   if (music_started_) {
@@ -66,18 +56,7 @@ int32_t StartPoint::SkipDisplay::open(const char* name, int32_t width, int32_t h
 
 int32_t StartPoint::SkipDisplay::present(const uint32_t* pixels) {
   StartPoint& p = owner_;
-  if (p.mode_ == Mode::skipping) {
-    if (p.stop_asked_ && p.stop_asked_()) request_stop();
-    if (!p.reached_()) {
-      p.skip_clock_.count_present();
-      return 1;
-    }
-    if (!p.go_live()) {
-      // No window to play in: the show ends as soon as it can.
-      request_stop();
-      return 0;
-    }
-  }
+  if (p.mode_ == Mode::skipping) return 1;
   const int32_t shown = p.live_display_.present(pixels);
   while (!p.live_display_.key_ring().empty()) key_ring_.put(p.live_display_.key_ring().get());
   if (p.live_display_.stop_requested()) request_stop();

@@ -1,8 +1,7 @@
 #pragma once
 // Playing the show from a later point: the passes before it run on the
-// capture clock, unseen and unheard, as fast as the machine goes; from the
-// first pass that reaches the point on, the live clock, display and music
-// take over. So the picture from there on is the one a capture shows there,
+// capture clock, unseen and unheard (a seek), as fast as the machine goes;
+// from the point on, the live clock, display and music take over. So the picture from there on is the one a capture shows there,
 // and the music plays from where it would be by then, at the volume it
 // would have.
 
@@ -25,16 +24,22 @@ class StartPoint {
   StartPoint(const StartPoint&) = delete;
   StartPoint& operator=(const StartPoint&) = delete;
 
-  // Goes live at the first present for which `reached` holds.
-  void go_live_when(std::function<bool()> reached);
-  // Goes live at the first pass of the timeline's scene number `scene`.
-  void go_live_at_scene(const Show& show, int32_t scene);
-  // Goes live at the first pass whose show time is `seconds` or more.
-  void go_live_at_seconds(double seconds);
+  // Unseen and unheard from now on, on the capture clock that skip_clock()
+  // returns, which whoever runs the passes keeps in step with them.
+  void skip();
+  CaptureClock& skip_clock() { return skip_clock_; }
+  // Live from the next pass on: opens the live display if the show has opened
+  // it, and hands the live music what it would be doing by now. False when the
+  // display cannot be opened.
+  bool go_live();
 
   // Asked at every unseen pass: true ends the show there, as a stop request
   // to the live display would (a signal must not wait for the point).
   void stop_when(std::function<bool()> asked) { stop_asked_ = std::move(asked); }
+  // Called by whoever runs the unseen passes, before each.
+  void unseen_pass() {
+    if (stop_asked_ && stop_asked_()) display_.request_stop();
+  }
 
   // What the show is built on.
   Clock& clock() { return clock_; }
@@ -82,10 +87,6 @@ class StartPoint {
     StartPoint& owner_;
   };
 
-  // Opens the live display, and hands the live music what it would be
-  // doing by now.
-  bool go_live();
-
   CaptureClock skip_clock_;
   Clock& live_clock_;
   Display& live_display_;
@@ -97,7 +98,6 @@ class StartPoint {
   // Straight through without a start point; unseen until it, live after it.
   enum class Mode { passthrough, skipping, live };
 
-  std::function<bool()> reached_;
   std::function<bool()> stop_asked_;
   Mode mode_ = Mode::passthrough;
   int64_t live_frame_ = -1;

@@ -17,7 +17,7 @@
 #include "base/frame_buffer.h"
 #include "base/paths.h"
 #include "capture/frame_slots.h"
-#include "capture/video_output.h"
+#include "capture/encoder_arguments.h"
 
 namespace vesk {
 
@@ -341,15 +341,96 @@ class FolderOutput final : public CaptureOutput {
   std::string failure_;
 };
 
+// The sound track alone as a WAV file: the very bytes a folder capture
+// writes as music.wav. Made under a name of its own and renamed into place
+// once whole, as a video is.
+class WavOutput final : public CaptureOutput {
+ public:
+  WavOutput(std::filesystem::path path, int32_t fps)
+      : path_(std::move(path)), frame_samples_(static_cast<size_t>(2 * (kMusicRate / fps + 1))) {
+    const std::filesystem::path folder = path_.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+      throw CaptureError("cannot write " + path_.string() + ": no folder " + folder.string());
+    }
+    std::error_code error;
+    replacing_ = std::filesystem::exists(path_, error);
+  }
+  ~WavOutput() override { discard(); }
+
+  void write(int64_t, const uint32_t*, int32_t, int32_t,
+             const std::vector<int16_t>& sound) override {
+    // The file begins with the first frame written, not before.
+    if (!wav_) wav_ = std::make_unique<WavFile>(unfinished_name(path_), frame_samples_);
+    wav_->append(sound);
+  }
+  void finish() override {
+    if (!wav_) return;
+    wav_->finish();
+    wav_.reset();
+    std::error_code error;
+    std::filesystem::rename(unfinished_name(path_), path_, error);
+    if (error) {
+      throw CaptureError("cannot put the sound in place at " + path_.string() + ": " +
+                         error.message());
+    }
+  }
+  void discard() override {
+    if (!wav_) return;
+    wav_.reset();
+    std::error_code error;
+    std::filesystem::remove(unfinished_name(path_), error);
+  }
+  std::string abandon() override {
+    const bool made = wav_ != nullptr;
+    discard();
+    if (!made) return "";
+    return replacing_ ? "; the earlier " + path_.string() + " is left as it was"
+                      : "; the unfinished sound file was removed";
+  }
+
+ private:
+  std::filesystem::path path_;
+  size_t frame_samples_;
+  bool replacing_ = false;
+  std::unique_ptr<WavFile> wav_;
+};
+
 }  // namespace
+
+std::string lower_extension(const std::filesystem::path& path) {
+  std::string e = path.extension().string();
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
 
 bool is_video_path(const std::filesystem::path& path) {
   // An existing folder is a folder, whatever its name.
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return false;
-  std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = lower_extension(path);
   return extension == ".mp4" || extension == ".mkv" || extension == ".webm" || extension == ".mov";
+}
+
+bool is_sound_path(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  const std::string extension = lower_extension(path);
+  return extension == ".wav" || extension == ".flac";
+}
+
+FrameSize video_frame(VideoSize size) {
+  switch (size) {
+    case VideoSize::scaled: break;
+    case VideoSize::hd1080: return {1920, 1080};
+    case VideoSize::qhd1440: return {2560, 1440};
+    case VideoSize::uhd2160: return {3840, 2160};
+  }
+  return {0, 0};
+}
+
+int32_t even_fit_scale(FrameSize frame, int32_t width, int32_t height) {
+  const int32_t fits = std::min(frame.width / width, frame.height / height);
+  return std::max(fits - fits % 2, 1);
 }
 
 bool is_frame_file_name(const std::string& name) {
@@ -365,8 +446,8 @@ bool is_frame_file_name(const std::string& name) {
 std::vector<std::filesystem::path> earlier_capture(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> found;
   std::error_code error;
-  if (is_video_path(path)) {
-    // A device or a pipe is no earlier capture: the video is written into it.
+  if (is_video_path(path) || is_sound_path(path)) {
+    // A device or a pipe is no earlier capture: the file is written into it.
     if (std::filesystem::is_regular_file(path, error)) found.push_back(path);
     return found;
   }
@@ -430,15 +511,33 @@ CaptureDisplay::CaptureDisplay(CaptureClock& clock, CaptureSettings settings)
       clock_(clock),
       settings_(std::move(settings)) {
   const bool sound = settings_.sound != nullptr;
-  if (is_video_path(settings_.path)) {
-    output_ = make_video_output(settings_.path, kScreenWidth, kScreenHeight, settings_.scale,
-                                clock_.fps(), sound, settings_.encoder_timeout);
+  const bool video = is_video_path(settings_.path);
+  if (is_sound_path(settings_.path) && !sound) {
+    throw CaptureError("a sound file needs the music: " + settings_.path.string());
+  }
+  if (lower_extension(settings_.path) == ".wav") {
+    output_ = std::make_unique<WavOutput>(settings_.path, clock_.fps());
+  } else if (video || is_sound_path(settings_.path)) {
+    EncoderSettings encoder;
+    encoder.path = settings_.path;
+    if (video) {
+      encoder.width = kScreenWidth;
+      encoder.height = kScreenHeight;
+    }
+    encoder.scale = settings_.scale;
+    encoder.fps = clock_.fps();
+    encoder.sound = sound;
+    encoder.video_size = settings_.video_size;
+    encoder.quality = settings_.quality;
+    encoder.timeout = settings_.encoder_timeout;
+    output_ = make_video_output(encoder);
   } else {
     output_ = std::make_unique<FolderOutput>(settings_.path, kScreenWidth, kScreenHeight,
                                              settings_.scale, clock_.fps(), sound,
                                              settings_.replace);
   }
   sound_.reserve(static_cast<size_t>(2 * (kMusicRate / clock_.fps() + 1)));
+  written_ranges_.reserve(settings_.ranges.size() + 1);
   terminal_ = isatty(STDERR_FILENO) != 0;
   started_ = wall_seconds();
 }
@@ -456,17 +555,37 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
   // begins; rendered for every frame so that the music keeps its place.
   sound_.clear();
   if (settings_.sound != nullptr) {
+    if (n != next_frame_) {
+      // The show was put here by a seek: the sound of the frames it passed
+      // unseen is rendered as well, and left out.
+      settings_.sound->render_until(frame_start_sample(n, clock_.fps()), sound_);
+      sound_.clear();
+    }
     settings_.sound->render_until(frame_start_sample(n + 1, clock_.fps()), sound_);
   }
-  if (!at_start_) at_start_ = reached_();
-  if (at_start_ && n >= settings_.first_frame &&
-      (settings_.last_frame < 0 || n <= settings_.last_frame)) {
+  next_frame_ = n + 1;
+  if (!at_start_) {
+    at_start_ = reached_();
+    // From a start point a length counts from there.
+    if (at_start_ && settings_.length > 0) {
+      end_after(n + settings_.length - 1);
+      length_end_ = n + settings_.length - 1;
+    }
+  }
+  if (at_start_ && start_frame_ < 0) start_frame_ = n;
+  if (at_start_ && wanted(n)) {
     output_->write(n, pixels, width(), height(), sound_);
     if (written_ == 0) first_written_ = n;
+    if (written_ranges_.empty() || written_ranges_.back().last != n - 1) {
+      written_ranges_.push_back({n, n});
+    } else {
+      written_ranges_.back().last = n;
+    }
     last_written_ = n;
     ++written_;
   }
-  const int64_t end = last_wanted(settings_);
+  int64_t end = last_wanted(settings_);
+  if (length_end_ >= 0) end = end < 0 ? length_end_ : std::min(end, length_end_);
   if (end >= 0) {
     expected_end_ = end;
   } else if (settings_.expected_end) {
@@ -478,6 +597,29 @@ void CaptureDisplay::on_frame(int64_t n, const uint32_t* pixels) {
       throw CaptureInterrupted{signal, n};
     }
   }
+}
+
+bool CaptureDisplay::wanted(int64_t n) {
+  if (n < settings_.first_frame || (settings_.last_frame >= 0 && n > settings_.last_frame)) {
+    return false;
+  }
+  if (settings_.ranges.empty()) return true;
+  const std::vector<FrameRange>& ranges = settings_.ranges;
+  while (next_range_ < ranges.size() && ranges[next_range_].last < n) ++next_range_;
+  return next_range_ < ranges.size() && n >= ranges[next_range_].first;
+}
+
+std::string CaptureDisplay::written_text() const {
+  std::string text;
+  for (const FrameRange& range : written_ranges_) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(range.first);
+    // A single frame of a list stands alone; a whole run is always A-B.
+    if (range.last != range.first || written_ranges_.size() == 1) {
+      text += "-" + std::to_string(range.last);
+    }
+  }
+  return text;
 }
 
 namespace {

@@ -29,12 +29,43 @@ struct CaptureInterrupted {
   int64_t frame = 0;
 };
 
+// One stretch of frames to write: first..last, both written.
+struct FrameRange {
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+// The frame of a video: the capture's own size (640 x 480 times the scale),
+// or a frame for video sites that the picture is centred in.
+enum class VideoSize { scaled, hd1080, qhd1440, uhd2160 };
+// How a video is encoded: as today's small files, for uploading to a site
+// that encodes again, or losslessly for keeping.
+enum class Quality { web, high, lossless };
+
+struct FrameSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+// 1920 x 1080, 2560 x 1440, 3840 x 2160; {0, 0} for VideoSize::scaled.
+FrameSize video_frame(VideoSize size);
+// The largest even whole number by which a width x height picture fits in
+// the frame: even, so that 4:2:0 chroma never mixes two source pixels.
+int32_t even_fit_scale(FrameSize frame, int32_t width, int32_t height);
+
 struct CaptureSettings {
-  std::filesystem::path path;  // a folder, or a video file (see is_video_path)
+  std::filesystem::path path;  // a folder, a video or a sound file (see is_video_path)
   int32_t scale = 1;
   int64_t first_frame = 0;  // frames first..last are written
   int64_t last_frame = -1;  // < 0: no last frame
+  // Besides first..last, only the frames of these ranges (in order) are
+  // written; empty: every frame.
+  std::vector<FrameRange> ranges;
   int64_t end_frame = -1;   // the run ends after this frame; < 0: when the show ends
+  // The run ends after this many frames written from the start point on
+  // (write_from_when); < 0: no such end.
+  int64_t length = -1;
+  VideoSize video_size = VideoSize::scaled;
+  Quality quality = Quality::web;
   std::vector<ScheduledKey> keys;
   SoundTrack* sound = nullptr;  // null: a capture without sound
   // A signal number set from outside (by a signal handler): the capture ends
@@ -51,9 +82,14 @@ struct CaptureSettings {
   double encoder_timeout = 30.0;
 };
 
+// ".mp4" for "a/Show.MP4".
+std::string lower_extension(const std::filesystem::path& path);
 // Paths ending in .mp4, .mkv, .webm or .mov (in any case) are videos, unless
 // they name a folder that exists.
 bool is_video_path(const std::filesystem::path& path);
+// Paths ending in .wav or .flac (in any case) get the sound track alone,
+// unless they name a folder that exists.
+bool is_sound_path(const std::filesystem::path& path);
 // "frame-00012.png": a frame's file in a folder capture.
 bool is_frame_file_name(const std::string& name);
 // What an earlier capture left at this path: the frames and music.wav of a
@@ -103,6 +139,10 @@ class CaptureDisplay final : public OfflineDisplay {
   int64_t frames_written() const { return written_; }
   int64_t first_written() const { return first_written_; }
   int64_t last_written() const { return last_written_; }
+  // The frames written, as "12-14" or "850, 3300, 5700-5710".
+  std::string written_text() const;
+  // The frame where writing began (the start point), or -1 before it.
+  int64_t start_frame() const { return start_frame_; }
   // Clears the progress line and prints one line that ends the capture's
   // report: "<text> (<frames>, <show time>, <rate>)".
   void print_summary(const std::string& text);
@@ -114,16 +154,23 @@ class CaptureDisplay final : public OfflineDisplay {
 
  private:
   void report(int64_t n);
+  // Whether frame n lies in the frames asked for (the start point aside).
+  bool wanted(int64_t n);
 
   CaptureClock& clock_;
   CaptureSettings settings_;
   std::unique_ptr<CaptureOutput> output_;
   std::vector<int16_t> sound_;
+  int64_t next_frame_ = 0;  // the frame that follows the last one handed over
   int64_t written_ = 0;
   int64_t first_written_ = -1;
   int64_t last_written_ = -1;
+  std::vector<FrameRange> written_ranges_;
+  size_t next_range_ = 0;  // the first of settings_.ranges not yet passed
   std::function<bool()> reached_;
   bool at_start_ = true;  // past the start point, or without one
+  int64_t start_frame_ = -1;
+  int64_t length_end_ = -1;  // where a length from the start point ends the run
   bool terminal_ = false;
   bool progress_shown_ = false;
   double started_ = 0.0;

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -23,6 +21,10 @@ extern char** environ;
 namespace vesk {
 
 namespace {
+
+// The encoder reads the picture from descriptor 3 and the sound from 4.
+constexpr int kVideoInput = 3;
+constexpr int kSoundInput = 4;
 
 [[noreturn]] void fail(const std::string& what) {
   throw CaptureError(what + ": " + std::strerror(errno));
@@ -70,47 +72,41 @@ std::string exit_text(int status) {
 
 }  // namespace
 
-std::unique_ptr<CaptureOutput> make_video_output(const std::filesystem::path& path,
-                                                 int32_t width, int32_t height, int32_t scale,
-                                                 int32_t fps, bool sound, double timeout) {
-  return std::make_unique<VideoOutput>(path, width, height, scale, fps, sound, timeout);
+std::unique_ptr<CaptureOutput> make_video_output(const EncoderSettings& settings) {
+  return std::make_unique<VideoOutput>(settings);
 }
 
-VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32_t height,
-                         int32_t scale, int32_t fps, bool sound, double timeout)
-    : path_(path), width_(width), height_(height), timeout_(timeout),
-      slots_(3, static_cast<size_t>(width) * static_cast<size_t>(height),
-             static_cast<size_t>(2 * (kMusicRate / fps + 1))) {
+VideoOutput::VideoOutput(const EncoderSettings& settings)
+    : path_(settings.path), file_(settings.path), width_(settings.width), height_(settings.height),
+      timeout_(settings.timeout),
+      slots_(3, static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height),
+             static_cast<size_t>(2 * (kMusicRate / settings.fps + 1))) {
+  const std::filesystem::path& path = settings.path;
+  const bool sound = settings.sound;
+  const bool picture = settings.width > 0;
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty() && !std::filesystem::is_directory(folder)) {
     throw CaptureError("cannot write " + path.string() + ": no folder " + folder.string());
   }
   // The video is made beside its place and renamed into it once ffmpeg has
   // finished it without a word of complaint: a file under the name asked for
-  // is always whole, and an earlier one stays until then. A device or a pipe
-  // is written into as it is.
-  std::error_code error;
-  const bool exists = std::filesystem::exists(path, error);
-  if (exists && !std::filesystem::is_regular_file(path, error)) {
-    writing_ = path;
-  } else {
-    writing_ = path;
-    writing_ += ".part";
-    replacing_ = exists;
-  }
+  // is always whole, and an earlier one stays until then.
   // A write to an encoder that has gone away must fail, not end the program.
   signal(SIGPIPE, SIG_IGN);
 
-  const Pipe video = make_pipe();
+  Pipe video;
+  if (picture) video = make_pipe();
   Pipe audio;
   if (sound) audio = make_pipe();
   int messages[2];
   if (pipe2(messages, O_CLOEXEC) != 0) fail("cannot make a pipe for ffmpeg");
   fcntl(messages[0], F_SETFL, fcntl(messages[0], F_GETFL) | O_NONBLOCK);
 
-  std::vector<std::string> arguments = encoder_arguments(path, width, height, scale, fps, sound);
-  // The format comes from the path asked for; the file is the one being made.
-  arguments.back() = "file:" + writing_.string();
+  EncoderStreams streams;
+  streams.picture = "pipe:" + std::to_string(kVideoInput);
+  streams.sound = "pipe:" + std::to_string(kSoundInput);
+  streams.file = file_.writing();
+  const std::vector<std::string> arguments = encoder_arguments(settings, streams);
   std::vector<char*> argv;
   for (const std::string& s : arguments) argv.push_back(const_cast<char*>(s.c_str()));
   argv.push_back(nullptr);
@@ -119,8 +115,8 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, messages[1], 2);
-  posix_spawn_file_actions_adddup2(&actions, video.read, kEncoderVideoInput);
-  if (sound) posix_spawn_file_actions_adddup2(&actions, audio.read, kEncoderSoundInput);
+  if (picture) posix_spawn_file_actions_adddup2(&actions, video.read, kVideoInput);
+  if (sound) posix_spawn_file_actions_adddup2(&actions, audio.read, kSoundInput);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
@@ -139,7 +135,7 @@ VideoOutput::VideoOutput(const std::filesystem::path& path, int32_t width, int32
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
 
-  close(video.read);
+  if (picture) close(video.read);
   if (sound) close(audio.read);
   close(messages[1]);
   video_fd_ = video.write;
@@ -159,13 +155,7 @@ VideoOutput::~VideoOutput() {
   slots_.abort();
   stop_writer();
   close_encoder(false);
-  remove_unfinished();
-}
-
-bool VideoOutput::remove_unfinished() {
-  if (in_place_ || writing_ == path_) return false;
-  std::error_code error;
-  return std::filesystem::remove(writing_, error);
+  file_.remove();
 }
 
 void VideoOutput::stop_writer() {
@@ -174,7 +164,10 @@ void VideoOutput::stop_writer() {
 
 void VideoOutput::write(int64_t, const uint32_t* pixels, int32_t width, int32_t height,
                         const std::vector<int16_t>& sound) {
-  if (width != width_ || height != height_) throw CaptureError("the picture changed its size");
+  // A sound file takes no picture.
+  if (width_ > 0 && (width != width_ || height != height_)) {
+    throw CaptureError("the picture changed its size");
+  }
   FrameSlots::Slot* slot = slots_.acquire();
   if (slot == nullptr) {
     std::lock_guard lock(failure_mutex_);
@@ -199,14 +192,12 @@ void VideoOutput::discard() {
   slots_.abort();
   stop_writer();
   close_encoder(true);
-  remove_unfinished();
+  file_.remove();
 }
 
 std::string VideoOutput::abandon() {
   discard();
-  if (writing_ == path_ || in_place_) return "";
-  return replacing_ ? "; the earlier " + path_.string() + " is left as it was"
-                    : "; the unfinished video was removed";
+  return file_.abandon_note();
 }
 
 // On the writer thread: every frame in order, then the end of the stream,
@@ -251,7 +242,9 @@ void VideoOutput::feed() {
         if (!last_message_.empty()) {
           throw Failure{"ffmpeg could not complete " + path_.string() + encoder_said()};
         }
-        put_in_place();
+        if (const std::string failure = file_.put_in_place(); !failure.empty()) {
+          throw Failure{failure};
+        }
         break;
       }
       if (now_seconds() - last_progress_ > timeout_) {
@@ -269,18 +262,6 @@ void VideoOutput::feed() {
     slots_.abort();
     close_encoder(true);
   }
-}
-
-// The finished video takes its place: an empty file is no video.
-void VideoOutput::put_in_place() {
-  if (writing_ == path_) return;
-  std::error_code error;
-  if (std::filesystem::file_size(writing_, error) == 0 || error) {
-    throw Failure{"ffmpeg ended without making " + path_.string()};
-  }
-  std::filesystem::rename(writing_, path_, error);
-  if (error) throw Failure{"cannot put the video in place at " + path_.string() + ": " + error.message()};
-  in_place_ = true;
 }
 
 // Sends the picture, and whatever sound is waiting, as the encoder takes

@@ -1,5 +1,6 @@
 #pragma once
-// A capture into one video: frames and sound piped to ffmpeg, started
+// A capture into one video (or into a FLAC file, the sound track alone):
+// frames and sound piped to ffmpeg, started
 // without a shell so that the path is taken exactly as given. A writer
 // thread feeds ffmpeg while the show computes the next frames, and watches
 // it: an encoder that ends early or takes nothing for too long ends the
@@ -9,33 +10,21 @@
 
 #include <atomic>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "capture/capture_display.h"
+#include "capture/encoder_arguments.h"
 #include "capture/frame_slots.h"
 
 namespace vesk {
 
-// The encoder reads the picture from descriptor 3 and the sound from 4.
-inline constexpr int kEncoderVideoInput = 3;
-inline constexpr int kEncoderSoundInput = 4;
-
-// The platform's video output: VideoOutput below, or the Windows room's.
-std::unique_ptr<CaptureOutput> make_video_output(const std::filesystem::path& path,
-                                                 int32_t width, int32_t height, int32_t scale,
-                                                 int32_t fps, bool sound, double timeout);
-
 class VideoOutput final : public CaptureOutput {
  public:
-  // Starts ffmpeg for a width x height picture shown `scale` times larger;
-  // throws CaptureError when it cannot be started. `timeout`: seconds the
-  // encoder may take nothing, or take to finish, before it is given up.
-  VideoOutput(const std::filesystem::path& path, int32_t width, int32_t height, int32_t scale,
-              int32_t fps, bool sound, double timeout = 30.0);
+  // Starts ffmpeg; throws CaptureError when it cannot be started.
+  explicit VideoOutput(const EncoderSettings& settings);
   ~VideoOutput() override;
 
   void write(int64_t n, const uint32_t* pixels, int32_t width, int32_t height,
@@ -58,15 +47,11 @@ class VideoOutput final : public CaptureOutput {
   void read_messages();
   [[noreturn]] void fail_now(const std::string& what);
   void fail_if_ended();
-  void put_in_place();
   std::string encoder_said() const;
   void stop_writer();
-  // Removes the file being made, unless it has been put in place.
-  bool remove_unfinished();
 
-  std::filesystem::path path_;     // where the video goes
-  std::filesystem::path writing_;  // where ffmpeg writes it until it is whole
-  bool replacing_ = false;         // an earlier file is at path_
+  std::filesystem::path path_;  // where the video goes
+  UnfinishedVideo file_;
   int32_t width_;
   int32_t height_;
   double timeout_;
@@ -84,12 +69,6 @@ class VideoOutput final : public CaptureOutput {
   mutable std::mutex failure_mutex_;
   std::string failure_;
   bool finished_ = false;
-  std::atomic<bool> in_place_ = false;
 };
-
-// The arguments ffmpeg is started with, program name first.
-std::vector<std::string> encoder_arguments(const std::filesystem::path& path, int32_t width,
-                                           int32_t height, int32_t scale, int32_t fps,
-                                           bool sound);
 
 }  // namespace vesk

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/maths.h"
-#include "base/scene_loop.h"
 #include "scenes/block_rows.h"
 
 namespace vesk {
@@ -101,9 +100,6 @@ void BallScene::prepare(Show& show) {
   build_palette_ramp(show.ramps, 4, 2, 1, 2);
 }
 
-void BallScene::run(Show& show, int32_t duration) {
-  run_timed_scene(show, duration, [&] { draw_frame(show); });
-}
 
 void BallScene::draw_frame(Show& show) {
   const double t1 = show.clock_seconds();
@@ -322,6 +318,25 @@ void BallScene::smooth_rows(const uint64_t* up, const uint64_t* down, uint32_t* 
     down_cells[kCentreX - j] = from_lanes(down_left);
     down_cells[kCentreX + j] = from_lanes(down_right);
   }
+}
+
+void BallScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+void BallScene::save(StateWriter& out, bool) const {
+  out.put(fx_);
+  out.put(fy_);
+}
+
+void BallScene::restore(StateReader& in, Show&, bool) {
+  in.get(fx_);
+  in.get(fy_);
+}
+
+// The texture offset is all a pass leaves behind.
+void BallScene::advance_pass(Show& show, Phase) {
+  const double t1 = show.clock_seconds();
+  const double t2 = show.clock_seconds();
+  next_offset(phase_counter(t1, t2));
 }
 
 }  // namespace vesk

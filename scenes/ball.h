@@ -4,11 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 
 namespace vesk {
 
-class BallScene {
+class BallScene final : public Scene {
  public:
   // The half-resolution grid: cells (X, Y), X 1..319, Y 1..239.
   static constexpr int32_t kGridWidth = 320;
@@ -17,9 +18,11 @@ class BallScene {
   BallScene();
 
   // Builds palette ramps 1 and 2 once at start-up.
-  void prepare(Show& show);
-  // Plays the scene for duration ms through the scene loop.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  void advance_pass(Show& show, Phase phase) override;
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
   // The draw step of one pass: clear, the phase counter from two further
   // clock readings, then the frame.
   void draw_frame(Show& show);

@@ -4,7 +4,6 @@
 
 #include "base/maths.h"
 #include "base/processor.h"
-#include "base/scene_loop.h"
 #include "scenes/block_rows.h"
 
 namespace vesk {
@@ -76,9 +75,6 @@ void BumpScene::prepare(Show&) {
   use_avx2(true);
 }
 
-void BumpScene::run(Show& show, int32_t duration) {
-  run_timed_scene(show, duration, [&] { draw_frame(show); });
-}
 
 float BumpScene::brightness(int32_t degrees) {
   return static_cast<float>(std::fabs(maths::sin(degrees * kDegreeFactor)));
@@ -227,6 +223,25 @@ void BumpScene::draw_frame(Show& show) {
       plot_block_row(show.frame, y0 + j, &cells[j * kWidth]);
     }
   }
+}
+
+void BumpScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+void BumpScene::save(StateWriter& out, bool) const {
+  out.put(phase);
+  out.put(hue);
+  out.put(angle);
+}
+
+void BumpScene::restore(StateReader& in, Show&, bool) {
+  in.get(phase);
+  in.get(hue);
+  in.get(angle);
+}
+
+void BumpScene::advance_pass(Show&, Phase) {
+  step_lights();
+  advance_phases();
 }
 
 }  // namespace vesk

@@ -4,12 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 #include "scenes/bump_strip.h"
 
 namespace vesk {
 
-class BumpScene {
+class BumpScene final : public Scene {
  public:
   static constexpr int32_t kWidth = 320;   // the picture and the accumulator
   static constexpr int32_t kHeight = 240;
@@ -21,9 +22,11 @@ class BumpScene {
 
   // Builds the light map, the sine and cosine tables and the hue wheel, and
   // sets the hue counters and brightness angles to their starting values.
-  void prepare(Show& show);
-  // Plays the scene for duration ms through the scene loop.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  void advance_pass(Show& show, Phase phase) override;
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
   // One frame into the frame buffer.
   void draw_frame(Show& show);
   // The same frame, step by step as the effect is defined (clear, three light

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/scene_loop.h"
 
 namespace vesk {
 
@@ -108,51 +107,29 @@ void Finale::prepare(Show&) {
   floor_.prepare_floor();
 }
 
-void Finale::run(Show& show) {
-  enum { fade_in = 1, showing = 2, fade_out = 3, final = 4 };
-  show.fade_level = 0;
-  show.phase_start_time = show.clock_milliseconds();
-  line_start_time_ = show.phase_start_time;
-  int32_t state = fade_in;
+void Finale::enter(Show& show) {
+  line_start_time_ = show.clock_milliseconds();
   floor_.reset_floor();
-  FrameBuffer& frame = show.frame;
-  while (state != final) {
-    show.frame_time = show.clock_seconds();
-    const double now = show.now();
-    draw_background(show, state == showing, now);
-    switch (state) {
-      case fade_in:
-        show.fade_level += kFadeStep;
-        frame.limiting_fade_pass(show.fade_level);
-        if (now >= show.phase_start_time + kFadeTime) state = showing;
-        break;
-      case showing:
-        // Escape only starts the fade-out; the shell ends the show afterwards.
-        // A stop request made during the fade-in waits for this state.
-        if (show.escape_read() || show.stop_requested()) {
-          show.phase_start_time = now;
-          show.fade_level = 0;
-          state = fade_out;
-        }
-        break;
-      case fade_out:
-        show.fade_level += kFadeStep;
-        frame.darkening_fade_pass(show.fade_level);
-        show.set_volume(std::max(0.0, show.music_volume - kMusicFadeStep));
-        if (now >= show.phase_start_time + kFadeTime) {
-          state = final;
-          show.phase_start_time = now;
-        }
-        break;
-    }
-    // The text machine freezes outside the show, so the line vanishes at once
-    // when the fade-out begins.
-    if (state == showing) text_step(show, now);
-    if (show.key_string.is(kKeyTab)) floor_.new_motion_mode(show.random);
-    show.present();
-    show.read_key_string();
+}
+
+void Finale::draw_pass(Show& show, Phase phase) {
+  draw_background(show, phase == Phase::hold, show.now());
+}
+
+void Finale::advance_pass(Show& show, Phase phase) {
+  if (phase != Phase::hold) {
+    draw_pass(show, phase);
+    return;
   }
-  show.display.close();
+  floor_.draw_floor_buffer(show.frame);
+  floor_.advance_floor(show.random, show.now());
+}
+
+void Finale::after_state_step(Show& show, Phase phase, double now) {
+  // The text machine freezes outside the show, so the line vanishes at once
+  // when the fade-out begins.
+  if (phase == Phase::hold) text_step(show, now);
+  if (show.key_string.is(kKeyTab)) floor_.new_motion_mode(show.random);
 }
 
 void Finale::draw_background(Show& show, bool showing, double now) {
@@ -175,6 +152,7 @@ void Finale::text_step(Show& show, double now) {
     case lay_out_line:
       lay_out(show.random, credits_[line_number_]);
       strip_.fill(0);
+      strip_drawn_ = false;
       new_column_order(show.random);
       dissolve_position_ = 0;
       line_start_time_ = now;
@@ -192,6 +170,7 @@ void Finale::text_step(Show& show, double now) {
         }
         draw_glyph(show, nearest(l.x), nearest(kTextRow + l.y), l.cell);
       }
+      strip_drawn_ = true;
       if (now >= line_start_time_ + line_hold_time_) text_state_ = dissolving;
       break;
 
@@ -265,6 +244,55 @@ void Finale::draw_strip(FrameBuffer& frame) {
   for (int32_t y = 0; y < kGlyphSize; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
       frame.plot(x, kStripTop + y, strip_[y * kStripColumns + x]);
+    }
+  }
+}
+
+void Finale::save(StateWriter& out, bool running) const {
+  out.put(line_number_);
+  out.put(rounds_);
+  out.put(letters_);
+  out.put(letter_count_);
+  out.put(column_order_);
+  out.put(dissolve_position_);
+  out.put(text_state_);
+  out.put(strip_drawn_);
+  out.put(line_start_time_);
+  floor_.save(out, running);
+}
+
+void Finale::restore(StateReader& in, Show& show, bool running) {
+  in.get(line_number_);
+  in.get(rounds_);
+  in.get(letters_);
+  in.get(letter_count_);
+  in.get(column_order_);
+  in.get(dissolve_position_);
+  in.get(text_state_);
+  in.get(strip_drawn_);
+  in.get(line_start_time_);
+  floor_.restore(in, running);
+  rebuild_strip(show);
+}
+
+void Finale::rebuild_strip(const Show& show) {
+  strip_.fill(0);
+  if (!strip_drawn_) return;
+  for (int32_t i = 0; i < letter_count_; ++i) {
+    const int32_t x = nearest(letters_[i].x);
+    for (int32_t k = 0; k < kGlyphSize; ++k) {
+      for (int32_t r = 0; r < kGlyphSize; ++r) {
+        const uint32_t v = show.images.glyph(letters_[i].cell, k, r);
+        if (v > 0) strip_[r * kStripColumns + x + k] = v;
+      }
+    }
+  }
+  // Each dissolve pass erases seventeen entries from its position on, so
+  // once it has moved on, every entry up to the position is erased.
+  if (dissolve_position_ > 0) {
+    const int32_t last = std::min(dissolve_position_, kStripColumns - 1);
+    for (int32_t j = 0; j <= last; ++j) {
+      for (int32_t y = 0; y < kGlyphSize; ++y) strip_[y * kStripColumns + column_order_[j]] = 0;
     }
   }
 }

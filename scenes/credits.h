@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/scene.h"
 #include "base/show.h"
 #include "scenes/floor.h"
 
@@ -32,15 +33,27 @@ struct Letter {
   int32_t cell = 0;    // glyph cell: character code - 32
 };
 
-class Finale {
+class Finale final : public Scene {
  public:
   // The states of the text machine, one line after the other.
   enum TextState : int32_t { lay_out_line = 1, falling = 2, dissolving = 3, next_entry = 4 };
 
   // Fills the credits list, sets the text machine going and prepares the floor.
-  void prepare(Show& show);
-  // Plays the finale until Escape and its fade-out; closes the display at the end.
-  void run(Show& show);
+  void prepare(Show& show) override;
+  // Resets the floor as the finale begins.
+  void enter(Show& show) override;
+  // The band, the floor, its reflection and the bars; the text comes after
+  // the state step.
+  void draw_pass(Show& show, Phase phase) override;
+  // The text machine while showing, and Tab's new motion in every phase.
+  void after_state_step(Show& show, Phase phase, double now) override;
+  // While fading, only the band is blacked out before the floor is drawn.
+  bool repaints_every_pixel(Phase phase) const override { return phase == Phase::hold; }
+  // Unseen while showing: the floor buffer and the text, which later passes
+  // build on; the frame is repainted by the next pass.
+  void advance_pass(Show& show, Phase phase) override;
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
 
   // The picture under the text: the band (cleared whole while showing), the
   // floor, its reflection and the two black bars.
@@ -66,6 +79,9 @@ class Finale {
 
  private:
   void draw_glyph(Show& show, int32_t x, int32_t y, int32_t cell);
+  // The strip as the passes so far left it: the line's glyphs once its
+  // letters have been drawn, less the columns dissolved.
+  void rebuild_strip(const Show& show);
   void new_column_order(Random& random);
   void draw_strip(FrameBuffer& frame);
 
@@ -82,6 +98,7 @@ class Finale {
   std::array<int32_t, kStripColumns> column_order_{};
   int32_t dissolve_position_ = 0;
   int32_t text_state_ = lay_out_line;
+  bool strip_drawn_ = false;  // the current line's letters have been drawn
   double line_start_time_ = 0.0;
   int32_t line_hold_time_ = 4000;
   int32_t dissolve_step_ = 16;

@@ -97,6 +97,12 @@ uint32_t Floor::shaded_colour(const FloorQuad& quad, int32_t shade) {
   return pack(channel[0], channel[1], channel[2]);
 }
 
+void Floor::draw_floor_buffer(FrameBuffer& frame) {
+  buffer_only_ = true;
+  draw_floor(frame);
+  buffer_only_ = false;
+}
+
 void Floor::draw_floor(FrameBuffer& frame) {
   // Each point is shared by up to four quads: round it once.
   std::array<FloorCorner, kFloorPoints> corners;
@@ -116,12 +122,19 @@ void Floor::draw_floor(FrameBuffer& frame) {
   }
 }
 
-void Floor::advance_floor(Random& random, double now) {
+void Floor::project(double offset_x, double offset_z) {
   for (FloorPoint& p : points_) {
-    const double d = (offset_z_ + p.z) / kDepthScale + 1.0;
-    p.sx = (offset_x_ + p.x) / d * kFocal + kCentreX;
+    const double d = (offset_z + p.z) / kDepthScale + 1.0;
+    p.sx = (offset_x + p.x) / d * kFocal + kCentreX;
     p.sy = p.y / d * kFocal + kCentreY;
   }
+  projected_x_ = offset_x;
+  projected_z_ = offset_z;
+  projected_ = true;
+}
+
+void Floor::advance_floor(Random& random, double now) {
+  project(offset_x_, offset_z_);
 
   if (now >= mode_time_ + kModeInterval) {
     mode_time_ = now;
@@ -224,6 +237,10 @@ void Floor::fill_span(FrameBuffer& frame, int32_t a, int32_t b, int32_t y, uint3
   const int32_t right = std::min(b, kFloorBufferWidth - 2);
   if (left > right) return;
   uint32_t* cells = &buffer_[y * kFloorBufferWidth];
+  if (buffer_only_) {
+    std::fill(cells + left, cells + right + 1, colour);
+    return;
+  }
   if (plain_path_) {
     for (int32_t x = left; x <= right; ++x) {
       frame.plot_block(x, y, colour);
@@ -248,6 +265,41 @@ void Floor::set_camera(double offset_x, double offset_z, int32_t motion_mode, do
   offset_z_ = offset_z;
   motion_mode_ = motion_mode;
   mode_time_ = mode_time;
+}
+
+void Floor::save(StateWriter& out, bool running) const {
+  out.put(offset_x_);
+  out.put(offset_z_);
+  out.put(motion_mode_);
+  out.put(mode_time_);
+  out.put(projected_);
+  out.put(projected_x_);
+  out.put(projected_z_);
+  if (running) out.put_runs(buffer_.data(), buffer_.size());
+}
+
+void Floor::restore(StateReader& in, bool running) {
+  in.get(offset_x_);
+  in.get(offset_z_);
+  in.get(motion_mode_);
+  in.get(mode_time_);
+  bool projected = false;
+  double x = 0.0;
+  double z = 0.0;
+  in.get(projected);
+  in.get(x);
+  in.get(z);
+  if (projected) {
+    project(x, z);
+  } else {
+    for (FloorPoint& p : points_) p.sx = p.sy = 0.0;
+    projected_ = false;
+  }
+  if (running) {
+    in.get_runs(buffer_.data(), buffer_.size());
+  } else {
+    buffer_.fill(0);
+  }
 }
 
 }  // namespace vesk

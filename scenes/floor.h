@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/frame_buffer.h"
+#include "base/scene.h"
 #include "base/random.h"
 
 namespace vesk {
@@ -45,6 +46,9 @@ class Floor {
   void reset_floor();
   // Fills every quad at the positions of the latest advance_floor().
   void draw_floor(FrameBuffer& frame);
+  // The same quads into the floor buffer alone, for a pass nobody sees: the
+  // frame is left as it is.
+  void draw_floor_buffer(FrameBuffer& frame);
   // Projects the points, changes the motion when it is due, moves the camera.
   void advance_floor(Random& random, double now);
   // A new random direction of motion (the viewer's Tab).
@@ -76,6 +80,11 @@ class Floor {
   // that give the same pixels faster (for the test that compares them).
   void set_plain_path(bool plain);
 
+  // The floor's running state; the floor buffer only with `running`, since
+  // the finale empties it as it begins.
+  void save(StateWriter& out, bool running) const;
+  void restore(StateReader& in, bool running);
+
   // Puts the camera somewhere on purpose (tests, benchmarks).
   void set_camera(double offset_x, double offset_z, int32_t motion_mode, double mode_time);
 
@@ -88,6 +97,13 @@ class Floor {
   int32_t motion_mode_ = 1;
   double mode_time_ = 0.0;
   bool plain_path_ = false;
+  bool buffer_only_ = false;
+  void project(double offset_x, double offset_z);
+  // The camera the points were last projected from (the one before the
+  // latest move), and whether they have been.
+  double projected_x_ = 0.0;
+  double projected_z_ = 0.0;
+  bool projected_ = false;
   // Row-major, [y][x]: the rasteriser and the reflection both walk rows.
   std::array<uint32_t, kFloorBufferWidth * kFloorBufferHeight> buffer_{};
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/scene_loop.h"
 
 namespace vesk {
 
@@ -29,39 +28,32 @@ void draw_loading_frame(Show& show, int32_t progress) {
   frame.fill_rectangle(left + 2, top + 2, bar_width(progress), kBarHeight, 0, 192, 192);
 }
 
-void LoadingScreen::run(Show& show) {
-  enum { filling = 1, fade_out = 2, final = 3 };
-  show.fade_level = 0;
-  double last_step_time = show.clock_milliseconds();
-  show.phase_start_time = show.clock_milliseconds();
-  int32_t state = filling;
+void LoadingScreen::enter(Show& show) {
   progress_ = 0;
-  while (state != final) {
-    show.frame_time = show.clock_seconds();
-    const double t = show.now();
-    show.frame.clear();
-    draw_loading_frame(show, progress_);
-    switch (state) {
-      case filling:
-        if (progress_ < 100 && t >= last_step_time + kStepInterval) {
-          last_step_time = t;
-          progress_ += show.random.random_integer(10, 30);
-        }
-        if (progress_ >= 100) {
-          show.phase_start_time = t;
-          show.fade_level = 0;
-          show.music.start();
-          state = fade_out;
-        }
-        break;
-      case fade_out:
-        show.fade_level += kLoadingFadeStep;
-        show.frame.darkening_fade_pass(show.fade_level);
-        if (t >= show.phase_start_time + kLoadingFadeTime) state = final;
-        break;
-    }
-    if (end_pass(show)) state = final;
+  last_step_time_ = show.clock_milliseconds();
+}
+
+void LoadingScreen::draw_pass(Show& show, Phase) {
+  show.frame.clear();
+  draw_loading_frame(show, progress_);
+}
+
+bool LoadingScreen::hold_done(Show& show, double now) {
+  if (progress_ < 100 && now >= last_step_time_ + kStepInterval) {
+    last_step_time_ = now;
+    progress_ += show.random.random_integer(10, 30);
   }
+  return progress_ >= 100;
+}
+
+void LoadingScreen::save(StateWriter& out, bool) const {
+  out.put(progress_);
+  out.put(last_step_time_);
+}
+
+void LoadingScreen::restore(StateReader& in, Show&, bool) {
+  in.get(progress_);
+  in.get(last_step_time_);
 }
 
 }  // namespace vesk

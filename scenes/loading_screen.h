@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 
 namespace vesk {
@@ -22,14 +23,22 @@ void draw_loading_frame(Show& show, int32_t progress);
 // The bar's length in pixels for a progress value.
 int32_t bar_width(int32_t progress);
 
-class LoadingScreen {
+// The bar fills while the loop holds; once it is full the music starts and
+// the fade-out begins.
+class LoadingScreen final : public Scene {
  public:
-  void run(Show& show);
+  void enter(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  // One random step of the bar when it is due; true once it is full.
+  bool hold_done(Show& show, double now) override;
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
 
   int32_t progress() const { return progress_; }
 
  private:
   int32_t progress_ = 0;
+  double last_step_time_ = 0.0;
 };
 
 }  // namespace vesk

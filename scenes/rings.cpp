@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "base/maths.h"
-#include "base/scene_loop.h"
 #include "scenes/block_rows.h"
 
 namespace vesk {
@@ -48,10 +47,6 @@ void RingsScene::prepare(Show&) {
 
 void RingsScene::build_ramp(Show& show) { build_palette_ramp(show.ramps, 0, 1, 2, 0); }
 
-void RingsScene::run(Show& show, int32_t duration) {
-  build_ramp(show);
-  run_timed_scene(show, duration, [&] { draw_frame(show); });
-}
 
 void RingsScene::rotate_and_project() {
   angle_a = advance(angle_a, kIncrementA);
@@ -116,5 +111,21 @@ void RingsScene::draw_frame(Show& show) {
     plot_block_row(show.frame, y, cells.data());
   }
 }
+
+void RingsScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+void RingsScene::save(StateWriter& out, bool) const {
+  out.put(angle_a);
+  out.put(angle_b);
+  out.put(angle_c);
+}
+
+void RingsScene::restore(StateReader& in, Show&, bool) {
+  in.get(angle_a);
+  in.get(angle_b);
+  in.get(angle_c);
+}
+
+void RingsScene::advance_pass(Show&, Phase) { rotate_and_project(); }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 
 namespace vesk {
@@ -23,17 +24,19 @@ inline constexpr std::array<int32_t, 1 + 9 * 3> kRingPoints = {
     0, -25, -25,
 };
 
-class RingsScene {
+class RingsScene final : public Scene {
  public:
   static constexpr int32_t kWidth = 320;  // the grid, and the ring table's distances
   static constexpr int32_t kHeight = 240;
   static constexpr int32_t kMaxPoints = (static_cast<int32_t>(kRingPoints.size()) - 1) / 3;
 
   // Reads the point list and fills the ring table.
-  void prepare(Show& show);
-  // Builds the scene's palette ramp, then plays it for duration ms through
-  // the scene loop.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  void enter(Show& show) override { build_ramp(show); }
+  void draw_pass(Show& show, Phase phase) override;
+  void advance_pass(Show& show, Phase phase) override;
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
   // Palette ramp 0 from near black through azure to cyan.
   static void build_ramp(Show& show);
   // One frame into the frame buffer: every 2 x 2 block is written.

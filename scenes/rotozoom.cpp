@@ -8,7 +8,6 @@
 #endif
 #include "base/maths.h"
 #include "base/processor.h"
-#include "base/scene_loop.h"
 
 namespace vesk {
 
@@ -71,9 +70,6 @@ bool RotozoomScene::steps_with_k(double angle) {
   return std::fabs(fraction - 0.5) > kHalfStepClearance;
 }
 
-void RotozoomScene::run(Show& show, int32_t duration) {
-  run_timed_scene(show, duration, [&] { draw_frame(show); });
-}
 
 void RotozoomScene::draw_frame(Show& show) {
   const double t1 = show.clock_seconds();
@@ -158,5 +154,10 @@ void draw_rotozoom_scalar(const RotozoomFrame& f) {
   }
   draw_rotozoom_exact_pixels(f);
 }
+
+void RotozoomScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+// Every pass follows from the clock alone.
+void RotozoomScene::advance_pass(Show&, Phase) {}
 
 }  // namespace vesk

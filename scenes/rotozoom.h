@@ -5,19 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/scene.h"
 #include "base/show.h"
 #include "scenes/rotozoom_kernels.h"
 
 namespace vesk {
 
-class RotozoomScene {
+class RotozoomScene final : public Scene {
  public:
   static constexpr int32_t kTableSize = 512;
 
   // Fills the sine and cosine tables and every pixel's angle and distance.
-  void prepare(Show& show);
-  // Plays the scene for duration ms through the scene loop.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  void advance_pass(Show& show, Phase phase) override;
   // The draw step of one pass: the time counter from two further clock
   // readings, then the frame.
   void draw_frame(Show& show);

@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/scene_loop.h"
 
 namespace vesk {
 
@@ -38,9 +37,6 @@ void draw_row(uint32_t* target, const int32_t* values) {
 
 void TitleScene::prepare(Show&) {}
 
-void TitleScene::run(Show& show, int32_t duration) {
-  run_first_scene(show, duration, [&] { draw_frame(show); });
-}
 
 int32_t TitleScene::picture_height(const Show& show) {
   return std::clamp(show.images.height[0], 0, kScreenHeight);
@@ -96,6 +92,25 @@ void TitleScene::draw_frame(Show& show) {
     draw_row(frame + y * kScreenWidth, &reveal_[(source_row + 1) * kScreenWidth]);
   }
   advance_reveal_line(show);
+}
+
+void TitleScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+void TitleScene::save(StateWriter& out, bool) const { out.put(reveal_line_); }
+
+// The reveal buffer follows from the reveal line: every row shown so far holds
+// the picture's values above 0, and 0 elsewhere. Once the scene is over
+// nothing reads it again.
+void TitleScene::restore(StateReader& in, Show& show, bool running) {
+  in.get(reveal_line_);
+  if (!running && reveal_line_ > 0) return;
+  reveal_.fill(0);
+  for (int32_t y = 0; y < reveal_line_; ++y) {
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const int32_t v = static_cast<int32_t>(show.images.title(x, y));
+      if (v > 0) reveal_[(y + 1) * kScreenWidth + x] = v;
+    }
+  }
 }
 
 }  // namespace vesk

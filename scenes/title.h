@@ -4,16 +4,20 @@
 #include <array>
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 
 namespace vesk {
 
-class TitleScene {
+class TitleScene final : public Scene {
  public:
   // Nothing to build: the scene reads the title picture as it draws.
-  void prepare(Show& show);
-  // Plays the scene for duration ms: a hold, then a fade-out, no fade-in.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  // The picture builds up over what the frame held.
+  bool repaints_every_pixel(Phase) const override { return false; }
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
   // One frame into the frame buffer; the frame buffer is never cleared.
   void draw_frame(Show& show);
   // The same frame, written plainly pixel by pixel: the reference that

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/maths.h"
-#include "base/scene_loop.h"
 
 namespace vesk {
 
@@ -109,9 +108,6 @@ void TunnelScene::cast_rays_with(Centre&& centre) {
   }
 }
 
-void TunnelScene::run(Show& show, int32_t duration) {
-  run_timed_scene(show, duration, [&] { draw_frame(show); });
-}
 
 void TunnelScene::draw_frame(Show& show) {
   const int32_t m = nearest(show.now());
@@ -180,5 +176,10 @@ void TunnelScene::draw(Show& show, int32_t a, int32_t d) {
   }
   draw_disc_and_top_rows(show.frame);
 }
+
+void TunnelScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+// Every pass follows from the clock alone.
+void TunnelScene::advance_pass(Show&, Phase) {}
 
 }  // namespace vesk

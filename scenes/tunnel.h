@@ -4,11 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 
 namespace vesk {
 
-class TunnelScene {
+class TunnelScene final : public Scene {
  public:
   // One slot per ray of the 321 x 241 grid; the last 560 rays wrap round and
   // overwrite the first slots.
@@ -19,9 +20,9 @@ class TunnelScene {
   TunnelScene();
 
   // Casts every ray once at start-up and keeps where it meets the wall.
-  void prepare(Show& show);
-  // Plays the scene for duration ms through the scene loop.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  void advance_pass(Show& show, Phase phase) override;
   // The draw step of one pass: both texture offsets from the frame time.
   void draw_frame(Show& show);
 

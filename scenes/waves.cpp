@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/processor.h"
-#include "base/scene_loop.h"
 #include "scenes/wave_table.h"
 #include "scenes/waves_kernels.h"
 
@@ -72,10 +71,6 @@ void WavesScene::build_noise_tables(Show& show) {
   }
 }
 
-void WavesScene::run(Show& show, int32_t duration) {
-  build_palette_ramp(show.ramps, 3, 1, 2, 0);
-  run_timed_scene(show, duration, [&] { draw_frame(show); });
-}
 
 void WavesScene::draw_frame(Show& show) {
   draw(show, nearest(show.clock_milliseconds() - 8));
@@ -319,5 +314,12 @@ void WavesScene::draw(Show& show, int32_t t, const WaveKernels& kernels) {
     for (int32_t x = 1; x <= 638; ++x) line[x] = ramp[cells[column_cell_[x]]];
   }
 }
+
+void WavesScene::enter(Show& show) { build_palette_ramp(show.ramps, 3, 1, 2, 0); }
+
+void WavesScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+// Every pass follows from the clock alone.
+void WavesScene::advance_pass(Show&, Phase) {}
 
 }  // namespace vesk

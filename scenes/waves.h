@@ -4,12 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "base/scene.h"
 #include "base/show.h"
 #include "scenes/waves_kernels.h"
 
 namespace vesk {
 
-class WavesScene {
+class WavesScene final : public Scene {
  public:
   // The noise lattice, and the field it is filled in to.
   static constexpr int32_t kLatticeRows = 121;
@@ -40,9 +41,11 @@ class WavesScene {
 
   // Sets the field parameters, reads the wave table, seeds the random
   // generator from the clock and draws the noise tables.
-  void prepare(Show& show);
-  // Builds palette ramp 0, then plays the scene for duration ms.
-  void run(Show& show, int32_t duration);
+  void prepare(Show& show) override;
+  // The scene's palette ramp.
+  void enter(Show& show) override;
+  void draw_pass(Show& show, Phase phase) override;
+  void advance_pass(Show& show, Phase phase) override;
   // The draw step of one pass: the time from a fresh clock reading, then the
   // frame.
   void draw_frame(Show& show);

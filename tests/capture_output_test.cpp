@@ -84,7 +84,13 @@ TEST(CaptureOutput, AFolderThatCannotBeWrittenFailsTheNextFrame) {
   display.open("Vesk", 640, 480);
   display.present(picture.data());
   // The folder goes away under the capture: a later frame or the end says so.
-  std::filesystem::remove_all(settings.path);
+  // A frame still being written beside the show may land in it while it is
+  // removed, so the removal is repeated until the folder is gone.
+  std::error_code error;
+  for (int tries = 0; tries < 10000 && std::filesystem::exists(settings.path); ++tries) {
+    std::filesystem::remove_all(settings.path, error);
+  }
+  ASSERT_FALSE(std::filesystem::exists(settings.path)) << error.message();
   EXPECT_THROW(
       {
         for (int i = 0; i < 50; ++i) display.present(picture.data());
@@ -131,6 +137,24 @@ TEST(CaptureOutput, AnEarlierCaptureIsItsFramesAndMusicOnly) {
       root / "earlier" / "music.wav"};
   EXPECT_EQ(earlier_capture(root / "earlier"), expected);
   EXPECT_EQ(earlier_capture(root / "old.mp4"), std::vector<std::filesystem::path>{root / "old.mp4"});
+}
+
+TEST(CaptureOutput, VideoSiteFramesTakeTheLargestEvenScaleThatFits) {
+  const struct {
+    VideoSize size;
+    int32_t width, height, scale;
+  } cases[] = {
+      {VideoSize::hd1080, 1920, 1080, 2},   // 3 would not fit 1080 rows
+      {VideoSize::qhd1440, 2560, 1440, 2},  // 3 fits, but is odd
+      {VideoSize::uhd2160, 3840, 2160, 4},
+  };
+  for (const auto& c : cases) {
+    const FrameSize frame = video_frame(c.size);
+    EXPECT_EQ(frame.width, c.width);
+    EXPECT_EQ(frame.height, c.height);
+    EXPECT_EQ(even_fit_scale(frame, 640, 480), c.scale) << c.width;
+  }
+  EXPECT_EQ(video_frame(VideoSize::scaled).width, 0);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ cmp -s "$work/range/frame-00013.png" "$work/again/frame-00013.png" || fail "two 
 cmp -s "$work/range/music.wav" "$work/again/music.wav" || fail "two captures' music differs"
 
 # --start: only the frames from the point on, numbered as in the whole show,
-# each the very file a capture of that frame writes; the sound begins with them.
+# each the very file a capture of that frame writes; the sound begins with
+# them. From a start point --seconds is the length recorded.
 expect_status 0 --capture "$work/from" --start title --seconds 10.5
 first=$(cd "$work/from" && ls frame-*.png 2>/dev/null | head -n 1)
 n=$(echo "$first" | sed -n 's/^frame-0*\([0-9][0-9]*\)\.png$/\1/p')
@@ -87,14 +88,14 @@ if [ -z "$n" ] || [ "$n" -lt 100 ]; then
   fail "--start title wrote from '$first'"
 else
   count=$(find "$work/from" -name 'frame-*.png' | wc -l)
-  [ "$count" -eq $((630 - n)) ] || fail "--start title --seconds 10.5 wrote $count frames from $n"
+  [ "$count" -eq 630 ] || fail "--start title --seconds 10.5 wrote $count frames from $n"
   expect_status 0 --capture "$work/one" --frames "$n-$n"
   cmp -s "$work/from/$first" "$work/one/$first" || fail "--start title: $first differs"
   wav_bytes=$(stat -c %s "$work/from/music.wav")
-  [ "$wav_bytes" -eq $((44 + (630 - n) * 735 * 4)) ] ||
+  [ "$wav_bytes" -eq $((44 + 630 * 735 * 4)) ] ||
     fail "--start title: music.wav holds $wav_bytes bytes, not the sound of its frames"
 fi
-expect_status 0 --capture "$work/at" --start 10 --seconds 10.05 --silent
+expect_status 0 --capture "$work/at" --start 10 --seconds 0.05 --silent
 names=$(cd "$work/at" && ls | tr '\n' ' ')
 [ "$names" = "frame-00600.png frame-00601.png frame-00602.png " ] || fail "--start 10 wrote: $names"
 
@@ -111,7 +112,7 @@ while IFS='|' read -r name expected text args; do
   [ -z "$text" ] || grep -qF -- "$text" "$work/err" || fail "$name: does not say '$text': $said"
   [ "$(wc -l <"$work/err")" -le 1 ] || fail "$name: more than one line: $(head -c 300 "$work/err")"
 done <<EOF
-a start point after the end|1|ended at frame 599, before frame 1200:|--capture "\$work/late" --start 20 --seconds 10 --silent
+a start point after the end|1|ended at frame 599, before frame 1200:|--capture "\$work/late" --start 20 --press 598:esc --silent
 a scene never reached|1|ended at frame 10, before the first frame of finale:|--capture "\$work/late" --start finale --frames 0-10 --silent
 a hexadecimal start|2|'0x10'|--start 0x10
 an exponent|2|'1e2'|--capture "\$work/late" --start 1e2

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "offline_show.h"
+#include "run_loop.h"
+#include "timeline/timeline.h"
 #include "scenes/credits.h"
 #include "synthetic_font.h"
 
@@ -12,6 +14,9 @@ namespace vesk {
 namespace {
 
 using testing::OfflineShow;
+using testing::run_loop;
+
+const int32_t kFinale = scene_number_named("finale");
 
 TEST(FinaleLoop, IgnoresEscapeWhileFadingInAndFadesMusicOutAfterIt) {
   // Escape during the fade-in (frame 100) is read and lost; the one at frame
@@ -19,7 +24,7 @@ TEST(FinaleLoop, IgnoresEscapeWhileFadingInAndFadesMusicOutAfterIt) {
   OfflineShow offline({{100, kKeyEscape}, {400, kKeyEscape}});
   auto finale = std::make_unique<Finale>();
   finale->prepare(*offline.show);
-  finale->run(*offline.show);
+  run_loop(*offline.show, *finale, kTimeline[kFinale]);
 
   // 3000 ms of fade-out at 60 passes per second.
   EXPECT_EQ(offline.display.frames(), 401 + 1 + 180);
@@ -50,10 +55,10 @@ TEST(FinaleLoop, AStopRequestDuringTheFadeInWaitsForTheShowThenFadesOut) {
     auto finale = std::make_unique<Finale>();
     finale->prepare(*offline.show);
     if (as_key) {
-      EXPECT_THROW(finale->run(*offline.show), CaptureComplete);
+      EXPECT_THROW(run_loop(*offline.show, *finale, kTimeline[kFinale]), CaptureComplete);
       EXPECT_TRUE(offline.music.volumes.empty());
     } else {
-      finale->run(*offline.show);
+      run_loop(*offline.show, *finale, kTimeline[kFinale]);
       EXPECT_EQ(offline.display.frames(), 182 + 180);
       EXPECT_EQ(offline.music.volumes.front(), std::make_pair(int64_t{182}, 98));
       EXPECT_EQ(offline.display.closes, 1);
@@ -71,7 +76,7 @@ TEST(FinaleLoop, FadesInForThreeSecondsAndPaintsTheBarsBlack) {
   };
   auto finale = std::make_unique<Finale>();
   finale->prepare(*offline.show);
-  EXPECT_THROW(finale->run(*offline.show), CaptureComplete);
+  EXPECT_THROW(run_loop(*offline.show, *finale, kTimeline[kFinale]), CaptureComplete);
   for (uint32_t p : band) EXPECT_EQ(p, 0u);
   EXPECT_EQ(offline.show->fade_level, 8 * 181);  // the fade-in stops at 3000 ms
 }
@@ -85,7 +90,7 @@ TEST(FinaleLoop, FirstFrameHasNoFloorAndABlackReflection) {
   };
   auto finale = std::make_unique<Finale>();
   finale->prepare(*offline.show);
-  EXPECT_THROW(finale->run(*offline.show), CaptureComplete);
+  EXPECT_THROW(run_loop(*offline.show, *finale, kTimeline[kFinale]), CaptureComplete);
   ASSERT_EQ(frames.size(), 2u);
 
   // Rows 0..320 black (the band and the lower bar); below, the old picture
@@ -126,7 +131,7 @@ TEST(FinaleLoop, TextStartsWhenTheFadeInEndsAndVanishesAtEscape) {
     text.push_back(in_band);
     over_bar.push_back(on_bar);
   };
-  EXPECT_THROW(finale->run(*offline.show), CaptureComplete);
+  EXPECT_THROW(run_loop(*offline.show, *finale, kTimeline[kFinale]), CaptureComplete);
   ASSERT_EQ(text.size(), 311u);
   // Frame 180 ends the fade-in and lays out entry 0 without drawing it; the
   // letters start inside the upper bar in frame 181.
@@ -145,7 +150,7 @@ TEST(FinaleLoop, TabPicksANewMotionInAnyState) {
   Random expected = offline.show->random;
   auto finale = std::make_unique<Finale>();
   finale->prepare(*offline.show);
-  EXPECT_THROW(finale->run(*offline.show), CaptureComplete);
+  EXPECT_THROW(run_loop(*offline.show, *finale, kTimeline[kFinale]), CaptureComplete);
   EXPECT_EQ(finale->floor().motion_mode(), expected.random_integer(1, 8));
   EXPECT_EQ(offline.show->random.state(), expected.state());
   EXPECT_EQ(finale->floor().mode_time(), 0.0);

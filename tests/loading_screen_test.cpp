@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "offline_show.h"
+#include "run_loop.h"
 #include "timeline/timeline.h"
 
 namespace vesk {
@@ -111,7 +112,7 @@ struct LoadingRun {
       for (int32_t i = 0; i < kScreenPixels && black; ++i) black = pixels[i] == 0;
       all_black.push_back(black);
     };
-    screen.run(*offline.show);
+    testing::run_loop(*offline.show, screen, kTimeline[0]);
   }
   OfflineShow offline;
   LoadingScreen screen;

@@ -159,7 +159,10 @@ int32_t start_with(Music& music, testing::RecordingDialogs& dialogs, testing::Te
                    CaptureClock& clock) {
   auto show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
   auto scenes = std::make_unique<Scenes>();
-  return start_up(*show, *scenes);
+  // The start-up ends in the pass that draws the loading screen's first frame.
+  ShowEngine engine(*show, *scenes);
+  while (engine.passes() <= 10 && engine.step()) show->present();
+  return engine.ended() ? engine.status() : kExitSuccess;
 }
 
 TEST(Music, EachFailureToPrepareShowsItsMessageAndEndsWith255) {

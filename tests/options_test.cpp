@@ -66,7 +66,7 @@ TEST(CommandLine, RejectsBadInputWithOneLine) {
       {"--capture", ""},
       {"--silent=yes"},
       {"--capture", "d", "--frames", "9-3"},
-      {"--capture", "d", "--frames", "3"},
+      {"--capture", "d", "--frames", "3,"},
       {"--capture", "d", "--frames", "a-b"},
       {"--capture", "d", "--frames", "-3-5"},
       {"--capture", "d", "--seconds", "0"},
@@ -190,6 +190,7 @@ TEST(CommandLine, CapturePathsWithAnExtensionAreVideosOrExistingFolders) {
       {"show.mp4", true},  {"show.MKV", true},   {"a/show.webm", true}, {"show.mov", true},
       {"frames", true},    {"new.d/", true},     {".hidden", true},     {folder, true},
       {"show.avi", false}, {"show.png", false},  {"x/run.1", false},    {"show.mp4.part", false},
+      {"music.wav", true}, {"a/music.FLAC", true}, {"music.ogg", false},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse({"--capture", c.path});
@@ -330,6 +331,134 @@ TEST(CommandLine, CaptureEndFrame) {
   o.fps = 30;
   o.last_frame = 7000;
   EXPECT_EQ(capture_end_frame(o), 5999);
+}
+
+TEST(CommandLine, FrameListsAreKeptInOrderWithOverlapsJoined) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<int64_t, int64_t>> ranges;  // empty: refused
+  } cases[] = {
+      {"12-14", {{12, 14}}},
+      {"3", {{3, 3}}},
+      {"850,3300,5700-5710", {{850, 850}, {3300, 3300}, {5700, 5710}}},
+      {"5700-5710,850", {{850, 850}, {5700, 5710}}},
+      {"10-20,15-30,31,40", {{10, 31}, {40, 40}}},
+      {"7,7", {{7, 7}}},
+      {"0-0", {{0, 0}}},
+      {"3,", {}},
+      {",3", {}},
+      {"3,,4", {}},
+      {"9-3", {}},
+      {"1,9-3", {}},
+      {"1-2-3", {}},
+      {"-5", {}},
+      {"1 ,2", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse({"--capture", "d", "--frames", c.text});
+    if (c.ranges.empty()) {
+      EXPECT_EQ(line.action, CommandLine::Action::error) << c.text;
+      EXPECT_NE(line.error.find("--frames"), std::string::npos) << line.error;
+      continue;
+    }
+    ASSERT_EQ(line.action, CommandLine::Action::play) << c.text << ": " << line.error;
+    std::vector<std::pair<int64_t, int64_t>> got;
+    for (const FrameRange& r : line.options.frame_ranges) got.emplace_back(r.first, r.last);
+    EXPECT_EQ(got, c.ranges) << c.text;
+    EXPECT_EQ(*line.options.first_frame, c.ranges.front().first) << c.text;
+    EXPECT_EQ(*line.options.last_frame, c.ranges.back().second) << c.text;
+  }
+  // A range the wrong way round is named in the message.
+  const std::string error = parse({"--capture", "d", "--frames", "1,9-3"}).error;
+  EXPECT_NE(error.find("'9-3' ends before it starts"), std::string::npos) << error;
+}
+
+TEST(CommandLine, RecordingOptionsGoWithTheKindOfCapture) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;  // a part of the message; empty: accepted
+  } cases[] = {
+      {{"--capture", "s.mp4", "--video-size", "1080p"}, ""},
+      {{"--capture", "s.webm", "--video-size=2160p", "--quality", "web"}, ""},
+      {{"--capture", "s.mkv", "--video-size=2160p", "--quality", "high"}, ""},
+      {{"--capture", "s.webm", "--quality", "high"}, "needs an .mp4, .mov or .mkv video"},
+      {{"--capture", "s.MKV", "--quality", "lossless", "--video-size", "1440p"}, ""},
+      {{"--capture", "s.mov", "--quality", "web"}, ""},
+      {{"--capture", "music.wav"}, ""},
+      {{"--capture", "music.FLAC", "--start", "finale", "--seconds", "10"}, ""},
+      {{"--capture", "s.mp4", "--video-size", "720p"}, "--video-size needs 1080p, 1440p or 2160p"},
+      {{"--capture", "s.mp4", "--quality", "best"}, "--quality needs web, high or lossless"},
+      {{"--capture", "frames", "--video-size", "1080p"}, "--video-size needs a video"},
+      {{"--capture", "s.mp4", "--video-size", "1080p", "--scale", "2"}, "do not go together"},
+      {{"--capture", "frames", "--quality", "high"}, "--quality needs a video"},
+      {{"--capture", "s.mp4", "--quality", "lossless"}, "needs a .mkv video"},
+      {{"--capture", "s.webm", "--quality", "lossless"}, "needs a .mkv video"},
+      {{"--capture", "m.wav", "--silent"}, "--silent and a sound-only --capture"},
+      {{"--capture", "m.flac", "--scale", "2"}, "--scale and a sound-only --capture"},
+      {{"--capture", "m.wav", "--quality", "high"}, "--quality needs a video"},
+      {{"--video-size", "1080p"}, "--video-size needs --capture"},
+      {{"--quality", "high"}, "--quality needs --capture"},
+      {{"--capture", "m.ogg"}, ".wav, .flac"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    if (c.error.empty()) {
+      EXPECT_EQ(line.action, CommandLine::Action::play) << shown << ": " << line.error;
+    } else {
+      EXPECT_EQ(line.action, CommandLine::Action::error) << shown;
+      EXPECT_NE(line.error.find(c.error), std::string::npos) << shown << ": " << line.error;
+    }
+  }
+  const Options o = parse({"--capture", "s.mkv", "--video-size", "2160p", "--quality", "lossless"}).options;
+  EXPECT_EQ(o.video_size, VideoSize::uhd2160);
+  EXPECT_EQ(o.quality, Quality::lossless);
+  EXPECT_EQ(parse({"--capture", "s.mp4"}).options.quality, Quality::web);
+}
+
+TEST(CommandLine, FromAStartPointSecondsAreALength) {
+  const struct {
+    std::optional<double> start;  // seconds; unset: no start
+    double seconds;
+    int32_t fps;
+    int64_t end;     // capture_end_frame
+    int64_t length;  // capture_length
+  } cases[] = {
+      {std::nullopt, 3, 60, 179, -1},
+      {20.0, 3, 60, -1, 180},
+      {20.0, 3, 24, -1, 72},
+      {0.0, 0.001, 60, -1, 1},
+      {10.0, 0.05, 60, -1, 3},
+      {1.0, 2.5, 144, -1, 360},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    o.capture = "d";
+    o.fps = c.fps;
+    o.seconds = c.seconds;
+    if (c.start) o.start = StartAt{-1, *c.start};
+    EXPECT_EQ(capture_end_frame(o), c.end) << c.seconds;
+    EXPECT_EQ(capture_length(o), c.length) << c.seconds;
+  }
+  // The first frame whose show time n / fps reaches the start point.
+  const struct {
+    double seconds;
+    int32_t fps;
+    int64_t frame;
+  } starts[] = {
+      {20, 60, 1200}, {0, 60, 0}, {0.001, 60, 1}, {10.5, 30, 315}, {0.1, 30, 3},
+      {1.0 / 3.0, 60, 20}, {7.0, 144, 1008}, {0.7, 10, 7},
+  };
+  for (const auto& s : starts) {
+    const int64_t n = first_frame_at(s.seconds, s.fps);
+    EXPECT_EQ(n, s.frame) << s.seconds << " at " << s.fps;
+    // Exactly as the capture clock reads it.
+    EXPECT_GE(static_cast<double>(n) / s.fps, s.seconds);
+    if (n > 0) {
+      EXPECT_LT(static_cast<double>(n - 1) / s.fps, s.seconds);
+    }
+  }
 }
 
 TEST(CommandLine, KeyNames) {

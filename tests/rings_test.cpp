@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "offline_show.h"
+#include "run_loop.h"
+#include "timeline/timeline.h"
 
 namespace vesk {
 namespace {
@@ -97,7 +99,7 @@ TEST(RingsMotion, DepthAndCentresStayInRangeOverAWholeCycle) {
   }
 }
 
-// Through the scene's own run: the ramp is built first, every drawn pixel is
+// Through the scene's own loop: the ramp is built first, every drawn pixel is
 // one of its colours, and where overlapping rings add up past 255 the sum is
 // clamped to the top entry.
 TEST(RingsFrame, RunDrawsRampColoursAndClampsOverlaps) {
@@ -108,7 +110,8 @@ TEST(RingsFrame, RunDrawsRampColoursAndClampsOverlaps) {
   offline.display.frame_callback = [&](int64_t, const uint32_t* pixels) {
     std::copy(pixels, pixels + kScreenPixels, last.begin());
   };
-  EXPECT_THROW(scene->run(*offline.show, 10000), CaptureComplete);
+  EXPECT_THROW(testing::run_loop(*offline.show, *scene, kTimeline[scene_number_named("rings")]),
+               CaptureComplete);
 
   const PaletteRamp& ramp = offline.show->ramps[0];
   EXPECT_EQ(ramp[0], 0x000102u);

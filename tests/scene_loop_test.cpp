@@ -1,12 +1,14 @@
 // The loops' timing on the capture clock: phases follow the clock, fades count
 // passes, and Escape is tested one pass after it is read.
-#include "base/scene_loop.h"
+#include "timeline/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "offline_show.h"
+#include "run_loop.h"
+#include "timeline/timeline.h"
 
 namespace vesk {
 namespace {
@@ -28,6 +30,16 @@ struct Recorder {
   }
   // Draws a white frame, so the fade pass shows in every pixel.
   void draw() { offline.show->frame.fill_rectangle(1, 1, 638, 478, 255, 255, 255); }
+  struct White final : Scene {
+    explicit White(Recorder& r) : recorder(r) {}
+    void draw_pass(Show&, Phase) override { recorder.draw(); }
+    Recorder& recorder;
+  };
+  // A timed scene, or the first scene (a hold without a fade-in).
+  void run(const TimelineRow& row) {
+    White white(*this);
+    testing::run_loop(*offline.show, white, row);
+  }
   OfflineShow& offline;
   std::vector<Pass> passes;
 };
@@ -37,7 +49,7 @@ uint32_t grey(int32_t level) { return static_cast<uint32_t>(level * 0x010101); }
 TEST(TimedScene, FadesInHoldsAndFadesOutOver13Seconds) {
   OfflineShow offline;
   Recorder recorder(offline);
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   const auto& passes = recorder.passes;
 
   // At 60 passes per second: pass i is at i / 60 s. The fade-in ends in the
@@ -62,7 +74,7 @@ TEST(TimedScene, FadesInHoldsAndFadesOutOver13Seconds) {
 TEST(TimedScene, PhasesFollowTheClockNotThePassCount) {
   OfflineShow offline({}, -1, 25);
   Recorder recorder(offline);
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   // 13 s at 25 passes per second.
   EXPECT_EQ(recorder.passes.size(), 13u * 25 + 1);
 }
@@ -71,7 +83,7 @@ TEST(FirstScene, HoldsThenFadesOutWithoutFadingIn) {
   OfflineShow offline;
   Recorder recorder(offline);
   offline.show->fade_level = 77;  // left over from the loop before
-  run_first_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[1]);
   const auto& passes = recorder.passes;
   ASSERT_EQ(passes.size(), 781u);
   for (size_t i = 0; i <= 600; ++i) ASSERT_EQ(passes[i].pixel, 0xFFFFFFu) << i;
@@ -84,7 +96,7 @@ TEST(SceneLoop, EscapeEndsTheSceneOnePassAfterItArrives) {
   // that pass and tested in the next one, whose frame is still presented.
   OfflineShow offline({{300, kKeyEscape}});
   Recorder recorder(offline);
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   EXPECT_EQ(recorder.passes.size(), 302u);
   EXPECT_EQ(offline.show->quit_flag, 3);
 }
@@ -94,7 +106,7 @@ TEST(SceneLoop, AStopRequestEndsTheSceneInThePassItArrivesIn) {
   OfflineShow offline;
   offline.display.request_stop_at(300);
   Recorder recorder(offline);
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   EXPECT_EQ(recorder.passes.size(), 301u);
   EXPECT_EQ(offline.show->quit_flag, 3);
   EXPECT_TRUE(offline.show->key_string.empty());
@@ -106,7 +118,7 @@ TEST(SceneLoop, OtherKeysNeverEndALoop) {
   keys.push_back({701, kKeyF1 + 9});
   OfflineShow offline(keys);
   Recorder recorder(offline);
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   EXPECT_EQ(recorder.passes.size(), 781u);
   EXPECT_EQ(offline.show->quit_flag, 0);
 }
@@ -115,11 +127,11 @@ TEST(SceneLoop, EscapeReadInTheLastPassEndsTheNextSceneAfterOnePass) {
   // Frame 780 is the pass in which the first scene reaches its final state.
   OfflineShow offline({{780, kKeyEscape}});
   Recorder recorder(offline);
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   EXPECT_EQ(recorder.passes.size(), 781u);
   EXPECT_EQ(offline.show->quit_flag, 0);
 
-  run_timed_scene(*offline.show, 10000, [&] { recorder.draw(); });
+  recorder.run(kTimeline[2]);
   ASSERT_EQ(recorder.passes.size(), 782u);
   EXPECT_EQ(recorder.passes.back().pixel, grey(8));  // the first fade-in level
   EXPECT_EQ(offline.show->quit_flag, 3);

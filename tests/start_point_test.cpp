@@ -12,6 +12,7 @@
 
 #include "capture/capture_display.h"
 #include "offline_show.h"
+#include "timeline/seek.h"
 #include "timeline/timeline.h"
 
 namespace vesk {
@@ -43,6 +44,31 @@ struct Live {
   std::vector<uint64_t> frames;
 };
 
+// The window's way from a point: unseen up to it through a seek, then live,
+// every pass presented. The exit status, kExitFailure when it cannot go live.
+int32_t play_from(StartPoint& start, Show& show,
+                  const std::function<bool(Engine&, CaptureClock&)>& to_point) {
+  auto scenes = std::make_unique<Scenes>();
+  ShowEngine engine(show, *scenes);
+  start.skip();
+  if (!to_point(engine, start.skip_clock())) {
+    // The show ended unseen.
+    return engine.status();
+  }
+  if (!start.go_live()) {
+    shut_down(show);
+    return kExitFailure;
+  }
+  while (engine.step()) show.present();
+  return engine.status();
+}
+
+int32_t play_from_scene(StartPoint& start, Show& show, const char* scene) {
+  return play_from(start, show, [scene](Engine& engine, CaptureClock& clock) {
+    return seek_to_row(engine, clock, nullptr, scene_number_named(scene));
+  });
+}
+
 // Frames `first` onwards of the whole show, as a capture makes them.
 struct Capture {
   explicit Capture(int64_t first, int64_t count)
@@ -71,9 +97,7 @@ TEST(StartPoint, FromASceneShowsWhatACaptureShowsThereAndPicksUpTheMusic) {
     RecordingDialogs dialogs;
     auto show = std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(),
                                                 dialogs});
-    start.go_live_at_scene(*show, scene_number_named(scene));
-    auto scenes = std::make_unique<Scenes>();
-    EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+    EXPECT_THROW(play_from_scene(start, *show, scene), CaptureComplete);
 
     // Nothing is opened or shown before the scene begins.
     EXPECT_EQ(live.display.opens, 1);
@@ -99,9 +123,11 @@ TEST(StartPoint, FromSecondsGoesLiveAtTheFirstFrameAtOrPastThem) {
   RecordingDialogs dialogs;
   auto show =
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
-  start.go_live_at_seconds(30.01);
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+  EXPECT_THROW(play_from(start, *show,
+                         [](Engine& engine, CaptureClock& clock) {
+                           return seek(engine, clock, nullptr, frame_at_seconds(30.01, kFps));
+                         }),
+               CaptureComplete);
   EXPECT_EQ(start.live_frame(), 1801);  // 1800 / 60 = 30.0 is before it
   Capture capture(1801, kLiveFrames);
   EXPECT_EQ(live.frames, capture.frames);
@@ -118,15 +144,18 @@ TEST(StartPoint, AFinaleFadingOutAtThePointHandsOverItsVolume) {
   // The unseen part reads no keys: ask for a stop instead, which the finale
   // honours once it shows, then go live ten passes into its fade-out.
   int64_t passes_in_fade = -1;
-  start.go_live_when([&] {
+  auto reached = [&] {
     if (show->scene_number == 8 && show->music_volume < 100.0) ++passes_in_fade;
     if (show->scene_number == 8 && !start.display().stop_requested()) {
       start.display().request_stop();
     }
     return passes_in_fade >= 10;
-  });
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_EQ(run_show(*show, *scenes), kExitSuccess);
+  };
+  EXPECT_EQ(play_from(start, *show,
+                      [&](Engine& engine, CaptureClock& clock) {
+                        return seek(engine, clock, nullptr, 1 << 30, reached);
+                      }),
+            kExitSuccess);
   ASSERT_FALSE(live.music.volumes.empty());
   // 100 - 1.65 x 11 = 81.85, handed over before the music starts.
   EXPECT_EQ(live.music.volumes.front(), std::make_pair(int64_t{0}, 82));
@@ -156,13 +185,16 @@ TEST(StartPoint, MusicStoppedBeforeThePointStaysSilentAndAStopAfterItPassesOn) {
     SCOPED_TRACE(c.name);
     Live live;
     StartPoint start(kFps, live.clock, live.display, live.music);
-    start.go_live_when([&start] { return start.clock().seconds() >= 1.0; });
+    start.skip();
     std::vector<uint32_t> picture(kScreenPixels, 0);
     start.display().open("Vesk", 640, 480);
     ASSERT_EQ(start.music().prepare(), MusicFailure::none);
     start.music().start_from(0.0);
     if (c.stop_unseen) start.music().stop();
-    while (!start.live()) start.display().present(picture.data());
+    // One second of unseen passes, then live.
+    for (int32_t i = 0; i < kFps; ++i) start.skip_clock().count_present();
+    ASSERT_TRUE(start.go_live());
+    start.display().present(picture.data());
     // Live: nothing started when the music had been stopped by then.
     EXPECT_EQ(live.music.start_frame, c.stop_unseen ? -1 : 0);
     start.music().stop();
@@ -179,7 +211,7 @@ class BrokenDisplay final : public Display {
   void close() override {}
 };
 
-TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShow) {
+TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShowWithoutAPass) {
   CaptureClock clock(kFps);
   BrokenDisplay broken;
   RecordingMusic music(clock);
@@ -187,12 +219,11 @@ TEST(StartPoint, ADisplayThatCannotOpenAtThePointEndsTheShow) {
   RecordingDialogs dialogs;
   auto show =
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
-  start.go_live_at_scene(*show, scene_number_named("title"));
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_EQ(run_show(*show, *scenes), kExitSuccess);
+  EXPECT_EQ(play_from_scene(start, *show, "title"), kExitFailure);
   EXPECT_TRUE(start.open_failed());
-  EXPECT_EQ(show->quit_flag, 3);
-  EXPECT_EQ(show->scene_number, scene_number_named("title"));
+  // Up to the point, not one pass of the scene.
+  EXPECT_EQ(show->scene_number, scene_number_named("loading"));
+  EXPECT_EQ(music.calls.back(), "stop_and_free");
 }
 
 TEST(StartPoint, AStopAskedForBeforeThePointEndsTheShowUnseen) {
@@ -206,9 +237,15 @@ TEST(StartPoint, AStopAskedForBeforeThePointEndsTheShowUnseen) {
     RecordingDialogs dialogs;
     auto show = std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(),
                                                 dialogs});
-    start.go_live_at_seconds(3600.0);
-    auto scenes = std::make_unique<Scenes>();
-    EXPECT_EQ(run_show(*show, *scenes), kExitSuccess) << asked_at;
+    EXPECT_EQ(play_from(start, *show,
+                        [&start](Engine& engine, CaptureClock& clock) {
+                          return seek(engine, clock, nullptr, frame_at_seconds(3600.0, kFps), [&] {
+                            start.unseen_pass();
+                            return false;
+                          });
+                        }),
+              kExitSuccess)
+        << asked_at;
     EXPECT_FALSE(start.live()) << asked_at;
     EXPECT_EQ(live.display.opens, 0) << asked_at;
     // The finale takes its fade-in and fade-out, a few seconds of passes.
@@ -255,9 +292,7 @@ TEST(StartPoint, ACaptureFromThePointWritesFromTheFrameAWindowGoesLiveAt) {
   auto show =
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
   const int32_t rings = scene_number_named("rings");
-  start.go_live_at_scene(*show, rings);
-  auto scenes = std::make_unique<Scenes>();
-  EXPECT_THROW(run_show(*show, *scenes), CaptureComplete);
+  EXPECT_THROW(play_from_scene(start, *show, "rings"), CaptureComplete);
   const int64_t point = start.live_frame();
   ASSERT_GT(point, 0);
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "offline_show.h"
+#include "run_loop.h"
+#include "timeline/timeline.h"
 
 namespace vesk {
 namespace {
@@ -110,7 +112,7 @@ TEST(TitleReveal, FadeOutDarkensDrawnPixelsOnceAndUncoveredOnesCumulatively) {
     drawn_pixel.push_back(pixels[y * 640 + x]);
     uncovered_pixel.push_back(pixels[y * 640 + 100]);
   };
-  f.scene->run(*f.offline.show, 10000);
+  testing::run_loop(*f.offline.show, *f.scene, kTimeline[scene_number_named("title")]);
 
   ASSERT_EQ(drawn_pixel.size(), 781u);
   EXPECT_EQ(drawn_pixel[600], picture_value(x, y));

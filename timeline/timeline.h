@@ -1,5 +1,6 @@
 #pragma once
-// Start-up, the fixed order of scenes, and shutdown.
+// The show's order: every loop as a row of one table, the scenes that play
+// them, start-up and shut-down around them.
 
 #include <array>
 #include <cstdint>
@@ -15,17 +16,33 @@
 #include "scenes/title.h"
 #include "scenes/tunnel.h"
 #include "scenes/waves.h"
+#include "timeline/engine.h"
 
 namespace vesk {
 
 inline constexpr int32_t kSceneDuration = 10000;  // ms each effect scene is given
 
 // The loops in the order the timeline runs them; a loop's index is its scene
-// number while it runs.
-inline constexpr std::array<std::string_view, 9> kSceneNames = {
-    "loading", "title", "bump", "rings", "ball", "waves", "tunnel", "rotozoom", "finale"};
+// number while it runs. The names are the ones a user picks a scene by.
+inline constexpr std::array<TimelineRow, 9> kTimeline = {{
+    {.name = "loading", .opening = Opening::hold, .hold_end = HoldEnd::when_scene_done,
+     .fade_step = kLoadingFadeStep, .fade_time = kLoadingFadeTime, .starts_music = true},
+    {.name = "title", .duration = kSceneDuration, .opening = Opening::hold, .prepare_order = 0},
+    {.name = "bump", .duration = kSceneDuration, .prepare_order = 2},
+    {.name = "rings", .duration = kSceneDuration, .prepare_order = 4},
+    {.name = "ball", .duration = kSceneDuration, .prepare_order = 1},
+    {.name = "waves", .duration = kSceneDuration, .prepare_order = 5},
+    {.name = "tunnel", .duration = kSceneDuration, .prepare_order = 6},
+    {.name = "rotozoom", .duration = kSceneDuration, .prepare_order = 3},
+    {.name = "finale", .hold_end = HoldEnd::on_escape, .escape = EscapeRule::ends_hold,
+     .prepare_order = 7, .music_fade_step = kMusicFadeStep, .closes_display = true},
+}};
 
-// The scene number of a name in kSceneNames, or -1.
+inline constexpr int32_t kSceneCount = static_cast<int32_t>(kTimeline.size());
+
+// The name of scene number i.
+constexpr std::string_view scene_name(int32_t i) { return kTimeline[i].name; }
+// The scene number of a name in the timeline, or -1.
 int32_t scene_number_named(std::string_view name);
 
 // Every scene with its tables; made once, large, so it lives on the heap.
@@ -39,18 +56,23 @@ struct Scenes {
   TunnelScene tunnel;
   RotozoomScene rotozoom;
   Finale finale;
+
+  // In the order of kTimeline.
+  std::array<Scene*, kSceneCount> list{&loading, &title,  &bump,     &rings, &ball,
+                                       &waves,   &tunnel, &rotozoom, &finale};
+
+  Scenes() = default;
+  Scenes(const Scenes&) = delete;
+  Scenes& operator=(const Scenes&) = delete;
 };
 
-// Opens the display, loads the pictures under the loading frame, prepares the
-// music and every scene. Returns kExitSuccess, or kExitFailure when the
-// display or the music cannot be set up (the display is then left as it is).
-int32_t start_up(Show& show, Scenes& scenes);
-// The loading screen, the seven scenes and the finale, until one sees Escape.
-void run_timeline(Show& show, Scenes& scenes);
-// Stops and frees the music and closes the display (again, after the finale).
-void shut_down(Show& show);
+// The whole show, start-up included, as a pass engine.
+class ShowEngine : public Engine {
+ public:
+  ShowEngine(Show& show, Scenes& scenes) : Engine(show, kTimeline, scenes.list) {}
+};
 
-// All three: the exit status of the show.
+// The whole show presented pass by pass on the show's display: the exit status.
 int32_t run_show(Show& show, Scenes& scenes);
 
 }  // namespace vesk

@@ -1,4 +1,4 @@
-// A capture into one video on Windows: ffmpeg.exe found on PATH, fed through
+// A capture into one video (or the sound track alone) on Windows: ffmpeg.exe found on PATH, fed through
 // two named pipes. A Windows program inherits handles, not descriptor
 // numbers, so ffmpeg's pipe:3 and pipe:4 have nothing to read; a named pipe
 // it opens as a plain file, one per stream, and overlapped writes keep
@@ -19,7 +19,7 @@
 #include "capture/capture_display.h"
 #include "capture/frame_slots.h"
 #include "capture/sound_track.h"
-#include "capture/video_output.h"
+#include "capture/encoder_arguments.h"
 
 namespace vesk {
 
@@ -32,6 +32,9 @@ std::wstring wide(const std::string& text) {
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
   return out;
 }
+
+// The pipes' names are plain ASCII.
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 std::string system_message(DWORD error) {
   char* text = nullptr;
@@ -156,11 +159,13 @@ struct PipeStream {
 
 class PipedVideoOutput final : public CaptureOutput {
  public:
-  PipedVideoOutput(const std::filesystem::path& path, int32_t width, int32_t height,
-                   int32_t scale, int32_t fps, bool sound, double timeout)
-      : path_(path), width_(width), height_(height), timeout_(timeout), sound_(sound),
-        slots_(3, static_cast<size_t>(width) * static_cast<size_t>(height),
-               static_cast<size_t>(2 * (kMusicRate / fps + 1))) {
+  explicit PipedVideoOutput(const EncoderSettings& settings)
+      : path_(settings.path), file_(settings.path), width_(settings.width),
+        height_(settings.height), timeout_(settings.timeout), picture_(settings.width > 0),
+        sound_(settings.sound),
+        slots_(3, static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height),
+               static_cast<size_t>(2 * (kMusicRate / settings.fps + 1))) {
+    const std::filesystem::path& path = settings.path;
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder)) {
       throw CaptureError("cannot write " + path.string() + ": no folder " + folder.string());
@@ -168,21 +173,23 @@ class PipedVideoOutput final : public CaptureOutput {
     static std::atomic<int> counter{0};
     const std::wstring stem = L"\\\\.\\pipe\\vesk-" + std::to_wstring(GetCurrentProcessId()) +
                               L"-" + std::to_wstring(counter++);
-    if (!video_.open(stem + L"-picture") || (sound && !audio_.open(stem + L"-sound"))) {
+    if ((picture_ && !video_.open(stem + L"-picture")) ||
+        (sound_ && !audio_.open(stem + L"-sound"))) {
       const DWORD error = GetLastError();
       close_encoder(true);
       throw CaptureError("cannot make a pipe for ffmpeg: " + system_message(error));
     }
 
-    std::vector<std::string> arguments =
-        encoder_arguments(path, width, height, scale, fps, sound);
+    // The video is made beside its place and renamed into it once ffmpeg has
+    // finished it without a word of complaint, as on every platform.
+    EncoderStreams streams;
+    streams.picture = narrow(video_.name);
+    streams.sound = narrow(audio_.name);
+    streams.file = file_.writing();
     std::wstring command;
-    for (const std::string& argument : arguments) {
-      std::wstring w = wide(argument);
-      if (argument == "pipe:" + std::to_string(kEncoderVideoInput)) w = video_.name;
-      if (argument == "pipe:" + std::to_string(kEncoderSoundInput)) w = audio_.name;
+    for (const std::string& argument : encoder_arguments(settings, streams)) {
       if (!command.empty()) command += L' ';
-      command += command_line_argument(w);
+      command += command_line_argument(wide(argument));
     }
 
     // What ffmpeg says goes to a pipe of ours; it reads nothing else.
@@ -227,11 +234,15 @@ class PipedVideoOutput final : public CaptureOutput {
     slots_.abort();
     stop_writer();
     close_encoder(false);
+    file_.remove();
   }
 
   void write(int64_t, const uint32_t* pixels, int32_t width, int32_t height,
              const std::vector<int16_t>& sound) override {
-    if (width != width_ || height != height_) throw CaptureError("the picture changed its size");
+    // A sound file takes no picture.
+    if (picture_ && (width != width_ || height != height_)) {
+      throw CaptureError("the picture changed its size");
+    }
     FrameSlots::Slot* slot = slots_.acquire();
     if (slot == nullptr) {
       std::lock_guard lock(failure_mutex_);
@@ -251,10 +262,9 @@ class PipedVideoOutput final : public CaptureOutput {
     if (!failure_.empty()) throw CaptureError(failure_);
   }
 
-  // The video is made in place on Windows: a failed one is removed.
   std::string abandon() override {
     discard();
-    return "; the unfinished video was removed";
+    return file_.abandon_note();
   }
 
   void discard() override {
@@ -262,8 +272,7 @@ class PipedVideoOutput final : public CaptureOutput {
     slots_.abort();
     stop_writer();
     close_encoder(true);
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path_, error)) std::filesystem::remove(path_, error);
+    file_.remove();
   }
 
  private:
@@ -312,6 +321,14 @@ class PipedVideoOutput final : public CaptureOutput {
             throw Failure{"ffmpeg could not complete " + path_.string() + " (status " +
                           std::to_string(status) + ")" + encoder_said()};
           }
+          // It says only errors, and may say one yet end with status 0 (a
+          // file whose end could not be written, as on a full disk).
+          if (!last_message_.empty()) {
+            throw Failure{"ffmpeg could not complete " + path_.string() + encoder_said()};
+          }
+          if (const std::string failure = file_.put_in_place(); !failure.empty()) {
+            throw Failure{failure};
+          }
           break;
         }
         if (now_seconds() - last_progress_ > timeout_) {
@@ -345,7 +362,7 @@ class PipedVideoOutput final : public CaptureOutput {
     while (sent < size || video_.busy() || (size == 0 && (sound_waiting() || audio_.busy()))) {
       bool moved = false;
       size_t written = 0;
-      if (!video_.settle(moved, written)) fail_now("ffmpeg stopped taking the picture");
+      if (picture_ && !video_.settle(moved, written)) fail_now("ffmpeg stopped taking the picture");
       sent += written;
       written = 0;
       if (sound_ && !audio_.settle(moved, written)) fail_now("ffmpeg stopped taking the sound");
@@ -375,6 +392,11 @@ class PipedVideoOutput final : public CaptureOutput {
         // Nothing taken: an encoder that has ended, or one that takes
         // nothing more (a full disk, a stopped process), ends the capture.
         fail_if_ended();
+        // An encoder that has said an error and then takes nothing will not
+        // take anything more: no need to wait out the whole limit.
+        if (!last_message_.empty() && now - last_progress_ > std::min(timeout_, 2.0)) {
+          throw Failure{"ffmpeg stopped taking the frames for " + path_.string() + encoder_said()};
+        }
         if (now_seconds() - last_progress_ > timeout_) {
           throw Failure{"ffmpeg took nothing for " +
                         std::to_string(static_cast<int>(std::lround(timeout_))) +
@@ -464,10 +486,12 @@ class PipedVideoOutput final : public CaptureOutput {
     }
   }
 
-  std::filesystem::path path_;
+  std::filesystem::path path_;  // where the video goes
+  UnfinishedVideo file_;
   int32_t width_;
   int32_t height_;
   double timeout_;
+  bool picture_;
   bool sound_;
   PipeStream video_;
   PipeStream audio_;
@@ -487,10 +511,8 @@ class PipedVideoOutput final : public CaptureOutput {
 
 }  // namespace
 
-std::unique_ptr<CaptureOutput> make_video_output(const std::filesystem::path& path,
-                                                 int32_t width, int32_t height, int32_t scale,
-                                                 int32_t fps, bool sound, double timeout) {
-  return std::make_unique<PipedVideoOutput>(path, width, height, scale, fps, sound, timeout);
+std::unique_ptr<CaptureOutput> make_video_output(const EncoderSettings& settings) {
+  return std::make_unique<PipedVideoOutput>(settings);
 }
 
 }  // namespace vesk

@@ -1,0 +1,142 @@
+#include "timeline/seek.h"
+
+#include <algorithm>
+
+#include "base/dialogs.h"
+
+namespace vesk {
+
+void SavedStates::keep(SavedState state) {
+  std::lock_guard lock(mutex_);
+  bytes_ += state.size_in_bytes();
+  states_.push_back(std::move(state));
+}
+
+int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
+  std::lock_guard lock(mutex_);
+  const auto after = std::upper_bound(states_.begin(), states_.end(), frame,
+                                      [](int64_t f, const SavedState& s) { return f < s.pass; });
+  if (after == states_.begin()) return -1;
+  const SavedState& state = *(after - 1);
+  // Going on from where the engine is costs less than restoring an earlier
+  // point.
+  if (engine.started_up() && engine.passes() <= frame && engine.passes() >= state.pass) {
+    return engine.passes();
+  }
+  engine.restore(state);
+  return state.pass;
+}
+
+size_t SavedStates::count() const {
+  std::lock_guard lock(mutex_);
+  return states_.size();
+}
+
+size_t SavedStates::size_in_bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void fill_states(SavedStates& states, const std::atomic<bool>* stop,
+                 std::atomic<int64_t>* last_pass) {
+  UnseenShow unseen(states.fps());
+  ShowEngine& engine = unseen.engine;
+  CaptureClock& clock = unseen.clock;
+  const Finale& finale = unseen.scenes->finale;
+  SavedState state;
+  while (finale.rounds() == 0) {
+    if (stop != nullptr && stop->load()) return;
+    const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
+    // Before start-up has prepared the scenes there is nothing to restore
+    // into; the loading screen's first pass is the first state.
+    const bool first = engine.passes() == 10;
+    if (!engine.step_unseen(keep || first ? &state : nullptr)) break;
+    if ((keep || first) && state.pass == engine.passes() - 1) {
+      states.keep(state);
+      if (last_pass != nullptr) last_pass->store(state.pass);
+    }
+    clock.count_present();
+  }
+  if (last_pass != nullptr) last_pass->store(engine.passes());
+}
+
+StateFiller::StateFiller(SavedStates& states) : states_(states) {
+  thread_ = std::thread([this] { fill(); });
+}
+
+StateFiller::~StateFiller() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+void StateFiller::fill() {
+  fill_states(states_, &stop_, &last_pass_);
+  done_.store(true);
+}
+
+void StateFiller::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+namespace {
+
+// Passes unseen while `more` holds, the clock in step; false when the show
+// ends first.
+template <class More>
+bool step_unseen_while(Engine& engine, CaptureClock& clock, const std::function<bool()>& stop,
+                       More&& more) {
+  clock.set_presents(engine.passes());
+  while (more()) {
+    if (stop && stop()) return true;
+    if (!engine.step_unseen()) return false;
+    clock.count_present();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame,
+          const std::function<bool()>& stop) {
+  if (states != nullptr) {
+    // A state restores into an engine whose start-up has prepared the scenes.
+    if (!step_unseen_while(engine, clock, {},
+                           [&] { return !engine.started_up() && engine.passes() < frame; })) {
+      return false;
+    }
+    if (engine.started_up()) states->restore_nearest(engine, frame);
+  }
+  return step_unseen_while(engine, clock, stop, [&] { return engine.passes() < frame; });
+}
+
+int64_t SavedStates::last_pass_before_row(int32_t row) const {
+  std::lock_guard lock(mutex_);
+  int64_t last = -1;
+  for (const SavedState& s : states_) {
+    if (s.row >= row) break;
+    last = s.pass;
+  }
+  return last;
+}
+
+bool seek_to_row(Engine& engine, CaptureClock& clock, const SavedStates* states, int32_t row,
+                 const std::function<bool()>& stop) {
+  if (states != nullptr) {
+    // The latest state still before the loop, then pass by pass.
+    const int64_t before = states->last_pass_before_row(row);
+    if (before >= 0 && (engine.next_pass_row() >= row || engine.passes() < before)) {
+      if (!seek(engine, clock, states, before, stop)) return false;
+    }
+  }
+  return step_unseen_while(engine, clock, stop, [&] { return engine.next_pass_row() < row; });
+}
+
+int64_t frame_at_seconds(double seconds, int32_t fps) {
+  // Frame n reads n / fps: the first whose reading reaches the seconds.
+  int64_t n = seconds <= 0 ? 0 : static_cast<int64_t>(seconds * fps);
+  while (n > 0 && static_cast<double>(n - 1) / static_cast<double>(fps) >= seconds) --n;
+  while (static_cast<double>(n) / static_cast<double>(fps) < seconds) ++n;
+  return n;
+}
+
+}  // namespace vesk

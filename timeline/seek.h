@@ -1,0 +1,114 @@
+#pragma once
+// Putting the show at any frame of its capture clock: states saved every few
+// passes as the show is computed, the nearest one restored, the rest of the
+// way computed unseen.
+
+#include <atomic>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/dialogs.h"
+#include "base/music.h"
+#include "base/offline_display.h"
+#include "timeline/timeline.h"
+
+namespace vesk {
+
+// A show of its own, silent, on the capture clock, with no one watching: what
+// fills the states, and what tests and benchmarks seek in.
+struct UnseenShow {
+  explicit UnseenShow(int32_t fps) : clock(fps), display(clock, {}, -1) {}
+  CaptureClock clock;
+  OfflineDisplay display;
+  SilentMusic music;
+  StderrDialogs dialogs;
+  std::unique_ptr<Show> show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>();
+  ShowEngine engine{*show, *scenes};
+};
+
+// Passes between two saved states: a seek computes at most this many passes
+// unseen, most of which only advance a scene's running state.
+inline constexpr int32_t kStateInterval = 60;
+
+// Saved states in the order of their passes; kept by one thread, read by
+// others.
+class SavedStates {
+ public:
+  explicit SavedStates(int32_t fps) : fps_(fps) {}
+  SavedStates(const SavedStates&) = delete;
+  SavedStates& operator=(const SavedStates&) = delete;
+
+  int32_t fps() const { return fps_; }
+  // Takes a state whose pass lies after every kept one.
+  void keep(SavedState state);
+  // Restores the latest state at or before `frame` into the engine, unless the
+  // engine is already nearer (at or before `frame`, after that state). The
+  // pass the engine is at afterwards, or -1 when no state serves.
+  int64_t restore_nearest(Engine& engine, int64_t frame) const;
+  size_t count() const;
+  // The pass of the latest state before loop `row` begins, or -1.
+  int64_t last_pass_before_row(int32_t row) const;
+  size_t size_in_bytes() const;
+
+ private:
+  int32_t fps_;
+  mutable std::mutex mutex_;
+  std::vector<SavedState> states_;
+  size_t bytes_ = 0;
+};
+
+// Computes the show from its start to the end of the credits' first round,
+// unseen and unheard on the capture clock, keeping a state every
+// kStateInterval passes; on a thread of its own, with a show and scenes of
+// its own.
+class StateFiller {
+ public:
+  explicit StateFiller(SavedStates& states);
+  ~StateFiller();
+  StateFiller(const StateFiller&) = delete;
+  StateFiller& operator=(const StateFiller&) = delete;
+
+  // Until every state is kept.
+  void wait();
+  bool done() const { return done_.load(); }
+  // The last pass the states reach: seeks up to it restore a kept state.
+  int64_t last_pass() const { return last_pass_.load(); }
+
+ private:
+  void fill();
+
+  SavedStates& states_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
+  std::atomic<int64_t> last_pass_{-1};
+  std::thread thread_;
+};
+
+// Computes one show into `states` on the calling thread: what StateFiller
+// does on its own.
+void fill_states(SavedStates& states, const std::atomic<bool>* stop = nullptr,
+                 std::atomic<int64_t>* last_pass = nullptr);
+
+// Puts the engine just before the pass that presents frame `frame`, so that
+// the next step() draws it. The engine's show reads `clock`, which this keeps
+// at the engine's passes. With `states`, the nearest state serves when it is
+// nearer than the engine; the rest is computed unseen. False when the show
+// ends before that frame.
+// `stop`, when given, is asked before each pass and ends the seek early
+// (there, and true) when it holds.
+bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_t frame,
+          const std::function<bool()>& stop = {});
+
+// The same to the first pass of loop `row` of the timeline.
+bool seek_to_row(Engine& engine, CaptureClock& clock, const SavedStates* states, int32_t row,
+                 const std::function<bool()>& stop = {});
+
+// The first frame whose pass reads `seconds` or more on the capture clock.
+int64_t frame_at_seconds(double seconds, int32_t fps);
+
+}  // namespace vesk
