@@ -21,7 +21,7 @@ web_packages=(emscripten dpkg-dev cmake make libstb-dev)
 # threads), its zlib, dpkg-dev to unpack the libraries' source packages; Wine
 # and a virtual X server to test the program.
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-                  dpkg-dev wine64 xvfb xauth x11-apps netpbm)
+                  dpkg-dev wine64 xvfb xauth x11-apps xdotool netpbm)
 # The browser tests: Debian's chromium, driven from node.
 browser_packages=(chromium)
 

@@ -1,10 +1,12 @@
 // A stand-in for ffmpeg in the video capture's tests, built for Linux and for
 // Windows alike: it takes the picture and the sound from the inputs that the
 // capture names (pipe:N descriptors on Linux, named pipes on Windows), both at
-// once as ffmpeg does, and keeps what it received beside the output path:
+// once as ffmpeg does, and keeps what it received beside the output path
+// (a video is made under NAME.part and renamed to NAME once whole, so the
+// notes go beside NAME):
 //   PATH        the raw picture stream
-//   PATH.sound  the raw sound stream
-//   PATH.args   its arguments, one a line, with the inputs' names and the
+//   NAME.sound  the raw sound stream
+//   NAME.args   its arguments, one a line, with the inputs' names and the
 //               output's path left out
 // A capture on either system must hand it the very same bytes.
 #include <cstdio>
@@ -66,9 +68,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stand-in: no output, or not one or two inputs\n");
     return 3;
   }
-  std::FILE* args = std::fopen((output + ".args").c_str(), "wb");
+  std::string name = output;
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) name.resize(name.size() - 5);
+  std::FILE* args = std::fopen((name + ".args").c_str(), "wb");
   if (args == nullptr) {
-    std::fprintf(stderr, "stand-in: cannot write %s.args\n", output.c_str());
+    std::fprintf(stderr, "stand-in: cannot write %s.args\n", name.c_str());
     return 4;
   }
   std::fputs(arguments.c_str(), args);
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
   bool sound_ok = true;
   std::thread sound;
   if (inputs.size() == 2) {
-    sound = std::thread([&] { sound_ok = drain(open_input(inputs[1]), output + ".sound"); });
+    sound = std::thread([&] { sound_ok = drain(open_input(inputs[1]), name + ".sound"); });
   }
   const bool picture_ok = drain(picture, output);
   if (sound.joinable()) sound.join();

@@ -6,7 +6,8 @@
 # record; --help and a bad option on the terminal, with their exit status; a
 # video capture's feed, the very bytes Linux gives ffmpeg (a stand-in encoder,
 # as Debian has no ffmpeg that runs under Wine); and a window under a virtual
-# X server that shows the loading frame and the show's name as its title.
+# X server that shows the loading frame, the title scene's frames and the
+# show's name as its title.
 #   windows.sh VESK  (VESK_WINDOWS_BUILD: the Windows build folder,
 #                     VESK_BINARY_DIR: this build's folder)
 set -u
@@ -15,7 +16,7 @@ windows=${VESK_WINDOWS_BUILD:?}
 binary=${VESK_BINARY_DIR:?}
 exe=$windows/vesk.exe
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-for tool in "$wine" xvfb-run xwd xwdtopnm pamdepth pngtopnm xdotool cmp; do
+for tool in "$wine" xvfb-run xwd xwdtopnm pamdepth pamcut pngtopnm xdotool cmp md5sum; do
   command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh windows installs it)"; exit 1; }
 done
 [ -f "$exe" ] || { echo "no $exe: run ./windows.sh --build"; exit 1; }
@@ -154,31 +155,57 @@ fi
 
 # --- a window -----------------------------------------------------------------------
 # The loading screen holds its logo for seconds: a screenshot shows rows
-# 0..399 of the loading frame somewhere on the screen, and the window is
-# named after the show.
+# 0..399 of the loading frame somewhere on the screen (the bar below them
+# moves), and the window is named after the show. Then the title scene: a
+# screenshot of the window equals one of its first frames, whole. xwd sees
+# Wine's windows on the virtual screen as any X client's.
 "$vesk" --capture "$work/loading" --frames 10-10 --silent >/dev/null 2>&1
 pngtopnm "$work/loading/frame-00010.png" >"$work/loading.ppm"
+"$vesk" --capture "$work/title" --start title --seconds 8 --silent >/dev/null 2>&1
+for frame in "$work"/title/frame-*.png; do pngtopnm "$frame" | md5sum; done | sort -u >"$work/title.sums"
+[ "$(wc -l <"$work/title.sums")" -gt 100 ] || fail "the title's frames were not captured"
+rm -rf "$work/title"
 cat >"$work/window.sh" <<'WINDOW'
 set -u
-wine=$1 exe=$2 work=$3 find=$4
+wine=$1 exe=$2 work=$3 find=$4 wineserver=$5
+# Wine's desktop must be made on this display: a Wine session started
+# before it has none.
+"$wineserver" -k >/dev/null 2>&1
+"$wineserver" -w >/dev/null 2>&1
 "$wine" "$exe" --window --scale 1 --silent >"$work/window-out" 2>&1 &
 pid=$!
-found=1
-for _ in $(seq 1 600); do
+screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm"; }
+status=1
+at=
+for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || break
   if xdotool search --onlyvisible --name '^Vesk$' >/dev/null 2>&1; then
-    xwd -silent -root | xwdtopnm 2>/dev/null | pamdepth 255 >"$work/screen.ppm"
-    if "$find" "$work/screen.ppm" "$work/loading.ppm" 0 400 >/dev/null; then found=0; break; fi
+    screen
+    if at=$("$find" "$work/screen.ppm" "$work/loading.ppm" 0 400); then break; fi
+    at=
   fi
   sleep 0.1
 done
-[ "$found" -eq 0 ] || echo "the window never showed the loading frame: $(head -c 300 "$work/window-out")"
+if [ -z "$at" ]; then
+  echo "the window never showed the loading frame: $(head -c 300 "$work/window-out")"
+else
+  read -r x y <<<"$at"
+  for _ in $(seq 1 1200); do
+    kill -0 "$pid" 2>/dev/null || break
+    screen
+    sum=$(pamcut -left "$x" -top "$y" -width 640 -height 480 "$work/screen.ppm" 2>/dev/null | md5sum)
+    if grep -qx -- "$sum" "$work/title.sums"; then status=0; break; fi
+    sleep 0.05
+  done
+  [ "$status" -eq 0 ] || echo "the window at $x,$y never showed one of the title's frames"
+fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-exit "$found"
+"$wineserver" -k >/dev/null 2>&1
+exit "$status"
 WINDOW
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/window.sh" "$wine" "$exe" "$work" \
-  "$binary/find_picture" || fail "window"
+  "$binary/find_picture" "$wineserver" || fail "window"
 
 [ "$failures" -eq 0 ] && echo "Windows build: the same as on Linux"
 exit $((failures > 0))
