@@ -245,13 +245,23 @@ struct Reduced {
 
 Reduced reduce(double x) {
   if (std::fabs(x) <= kQuarterPi.hi) return {{x, 0.0}, 0};
-  const double k = std::nearbyint(x * kTwoOverPi);
+  const double scaled = x * kTwoOverPi;
+  double k;
+  int64_t whole;
+  if (std::fabs(scaled) < 0x1p51) {
+    // 1.5 * 2^52 added and taken away again rounds to a whole number, halves
+    // to even as nearbyint does, without a call into the library.
+    k = (scaled + 0x1.8p52) - 0x1.8p52;
+    whole = static_cast<int64_t>(k);
+  } else {
+    k = std::nearbyint(scaled);
+    whole = static_cast<int64_t>(std::fmod(k, 4.0));
+  }
   // Exact for |k| < 2^23 (x within half of pi/2 of k pi/2, so no cancellation
   // is lost); beyond, the products round and the result is merely close.
   Double2 r = two_sum(x - k * kHalfPi1, -(k * kHalfPi2));
   r = add(r, -(k * kHalfPi3));
   r = add(r, negate(two_product(k, kHalfPi4)));
-  const int64_t whole = static_cast<int64_t>(std::fmod(k, 4.0));
   return {r, static_cast<int32_t>(whole & 3)};
 }
 
