@@ -8,7 +8,8 @@
 //   NAME.sound  the raw sound stream
 //   NAME.args   its arguments, one a line, with the inputs' names and the
 //               output's path left out
-// A capture on either system must hand it the very same bytes.
+// A capture on either system must hand it the very same bytes. An output
+// named refused.* it refuses, with a message and status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
   if (output.empty() || inputs.empty() || inputs.size() > 2) {
     std::fprintf(stderr, "stand-in: no output, or not one or two inputs\n");
     return 3;
+  }
+  // An output named refused.* is refused, as ffmpeg refuses what it cannot
+  // write: it says so and ends without reading anything.
+  if (output.find("refused.") != std::string::npos) {
+    std::fprintf(stderr, "stand-in: refused %s\n", output.c_str());
+    return 1;
   }
   std::string name = output;
   if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) name.resize(name.size() - 5);

@@ -123,32 +123,65 @@ done
 
 # --- a video capture's feed -------------------------------------------------------
 # The stand-in takes ffmpeg's place on PATH on both systems and keeps what it
-# was fed; the video path has a folder name beyond ASCII.
+# was fed and its arguments; the video path has a folder name beyond ASCII.
+# File name, bytes of the first stream (six frames of picture, or the sound
+# alone), further options.
+videos=(
+  "show.mp4 $((6 * 640 * 480 * 4))"
+  "show.mkv $((6 * 640 * 480 * 4)) --quality lossless"
+  "show.mov $((6 * 640 * 480 * 4)) --quality high --video-size 1080p"
+  "show.flac $((6 * 735 * 4))"
+)
 stand_in_linux=$binary/stand-in/ffmpeg
 stand_in_windows=$windows/stand-in/ffmpeg.exe
 if [ -x "$stand_in_linux" ] && [ -f "$stand_in_windows" ]; then
   mkdir -p "$work/linux-video/Vídeo ñ" "$work/windows-video/Vídeo ñ"
-  PATH=$(dirname "$stand_in_linux"):$PATH "$vesk" --capture "$work/linux-video/Vídeo ñ/show.mp4" \
-    --frames 3298-3303 >/dev/null 2>"$work/linux-video-err" ||
-    fail "video on Linux: $(cat "$work/linux-video-err")"
-  WINEPATH=$(printf 'Z:%s' "$(dirname "$stand_in_windows")" | tr / '\\') \
-    windows_run --capture "$(printf 'Z:%s' "$work/windows-video/Vídeo ñ/show.mp4" | tr / '\\')" \
-    --frames 3298-3303 >/dev/null 2>"$work/windows-video-err" ||
-    fail "video under Wine: $(tr -d '\r' <"$work/windows-video-err")"
-  for part in show.mp4 show.mp4.sound show.mp4.args; do
-    linux_file="$work/linux-video/Vídeo ñ/$part"
-    windows_file="$work/windows-video/Vídeo ñ/$part"
-    [ -s "$linux_file" ] || { fail "video: Linux fed no $part"; continue; }
-    cmp -s "$linux_file" "$windows_file" || fail "video: $part differs from the Linux feed"
+  for row in "${videos[@]}"; do
+    read -r name size options <<<"$row"
+    # shellcheck disable=SC2086
+    PATH=$(dirname "$stand_in_linux"):$PATH "$vesk" --capture "$work/linux-video/Vídeo ñ/$name" \
+      --frames 3298-3303 $options >/dev/null 2>"$work/linux-video-err" ||
+      fail "$name on Linux: $(cat "$work/linux-video-err")"
+    # shellcheck disable=SC2086
+    WINEPATH=$(printf 'Z:%s' "$(dirname "$stand_in_windows")" | tr / '\\') \
+      windows_run --capture "$(printf 'Z:%s' "$work/windows-video/Vídeo ñ/$name" | tr / '\\')" \
+      --frames 3298-3303 $options >/dev/null 2>"$work/windows-video-err" ||
+      fail "$name under Wine: $(tr -d '\r' <"$work/windows-video-err")"
+    [ -e "$work/windows-video/Vídeo ñ/$name.part" ] && fail "$name: the unfinished name is left under Wine"
+    parts=("$name" "$name.args")
+    [ "$name" = show.flac ] || parts+=("$name.sound")
+    for part in "${parts[@]}"; do
+      linux_file="$work/linux-video/Vídeo ñ/$part"
+      windows_file="$work/windows-video/Vídeo ñ/$part"
+      [ -s "$linux_file" ] || { fail "video: Linux fed no $part"; continue; }
+      cmp -s "$linux_file" "$windows_file" || fail "video: $part differs from the Linux feed"
+    done
+    [ "$(stat -c %s "$work/linux-video/Vídeo ñ/$name")" -eq "$size" ] ||
+      fail "video: the feed of $name is not $size bytes"
   done
-  [ "$(stat -c %s "$work/linux-video/Vídeo ñ/show.mp4")" -eq $((6 * 640 * 480 * 4)) ] ||
-    fail "video: the feed is not six frames of 640 x 480"
   # An encoder that is not there: status 1 and a sentence that says so.
   PATH=/usr/bin:/bin WINEPATH='C:\nowhere' windows_run --capture 'Z:\tmp\none.mp4' \
     --frames 0-0 >/dev/null 2>"$work/no-encoder"
   status=$?
   [ "$status" -eq 1 ] && grep -q "ffmpeg" "$work/no-encoder" ||
     fail "no encoder: status $status, '$(head -c 200 "$work/no-encoder")'"
+  # A folder that is not there: status 1, and a sentence that says so.
+  WINEPATH=$(printf 'Z:%s' "$(dirname "$stand_in_windows")" | tr / '\\') \
+    windows_run --capture "$(printf 'Z:%s' "$work/windows-video/missing/show.mp4" | tr / '\\')" \
+    --frames 0-0 >/dev/null 2>"$work/bad-folder"
+  status=$?
+  [ "$status" -eq 1 ] && grep -q "no folder" "$work/bad-folder" ||
+    fail "no folder: status $status, '$(head -c 200 "$work/bad-folder")'"
+  # An encoder that refuses its output: status 1, its own words, and neither
+  # the video nor its unfinished name left behind.
+  WINEPATH=$(printf 'Z:%s' "$(dirname "$stand_in_windows")" | tr / '\\') \
+    windows_run --capture "$(printf 'Z:%s' "$work/windows-video/refused.mp4" | tr / '\\')" \
+    --frames 0-5 >/dev/null 2>"$work/refused"
+  status=$?
+  [ "$status" -eq 1 ] && grep -q "stand-in: refused" "$work/refused" ||
+    fail "a refusing encoder: status $status, '$(head -c 300 "$work/refused")'"
+  ls "$work/windows-video/refused.mp4"* >/dev/null 2>&1 &&
+    fail "a refusing encoder: $(ls "$work/windows-video/" | tr '\n' ' ') left behind"
 else
   echo "(no stand-in encoder built: the video feed is not compared)"
 fi
