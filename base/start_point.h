@@ -25,12 +25,19 @@ class StartPoint {
   StartPoint& operator=(const StartPoint&) = delete;
 
   // Unseen and unheard from now on, on the capture clock that skip_clock()
-  // returns, which whoever runs the passes keeps in step with them.
+  // returns, which whoever runs the passes keeps in step with them. Also
+  // again after going live: a player's seek is a start point of its own.
   void skip();
+  // Where the music stands at the point, for a seek that restored the show
+  // rather than passing the music's start: started in the pass presenting
+  // `start_frame` (from the module's beginning), or not at all when it is
+  // negative; `volume` the show's latest.
+  void place_music(int64_t start_frame, int32_t volume);
   CaptureClock& skip_clock() { return skip_clock_; }
   // Live from the next pass on: opens the live display if the show has opened
-  // it, and hands the live music what it would be doing by now. False when the
-  // display cannot be opened.
+  // it and it is not open yet, and hands the live music what it would be
+  // doing by now (silence before its start). False when the display cannot be
+  // opened.
   bool go_live();
 
   // Asked at every unseen pass: true ends the show there, as a stop request
@@ -110,12 +117,14 @@ class StartPoint {
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool opened_ = false;
+  bool live_open_ = false;  // the live display is open
 
   // The music as it stands in the unseen part.
   bool music_started_ = false;
   double music_from_ = 0.0;        // where in the module it was started
   int64_t music_start_frame_ = 0;  // in the pass presenting this frame
   int32_t music_volume_ = -1;      // the latest volume set, or -1 for none
+  bool live_music_started_ = false;  // the live music has been started and not stopped
 };
 
 }  // namespace vesk

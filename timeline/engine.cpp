@@ -6,14 +6,6 @@
 
 namespace vesk {
 
-namespace {
-
-// The start-up's passes: the loading frame after the logo's load, then the
-// unchanged frame after each of the other loads.
-constexpr int32_t kStartUpPasses = 1 + kRemainingImages;
-
-}  // namespace
-
 Engine::Engine(Show& show, std::span<const TimelineRow> rows, std::span<Scene* const> scenes,
                Scope scope)
     : show_(show), scope_(scope), rows_(rows), scenes_(scenes) {

@@ -10,8 +10,13 @@
 
 #include "base/scene.h"
 #include "base/show.h"
+#include "scenes/loading_screen.h"
 
 namespace vesk {
+
+// The start-up's passes: the loading frame after the logo's load, then the
+// unchanged frame after each of the other loads.
+inline constexpr int32_t kStartUpPasses = 1 + kRemainingImages;
 
 // How a loop begins.
 enum class Opening : int32_t { fade_in, hold };

@@ -27,6 +27,31 @@ int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
   return state.pass;
 }
 
+void SavedStates::note_row_start(int32_t row, int64_t pass) {
+  std::lock_guard lock(mutex_);
+  if (row >= 0 && row < kSceneCount && row_starts_[row] < 0) row_starts_[row] = pass;
+}
+
+int64_t SavedStates::row_start(int32_t row) const {
+  std::lock_guard lock(mutex_);
+  return row >= 0 && row < kSceneCount ? row_starts_[row] : -1;
+}
+
+void SavedStates::note_reached(int64_t pass, bool ended) {
+  {
+    std::lock_guard lock(mutex_);
+    reached_ = std::max(reached_, pass);
+    complete_ = complete_ || ended;
+  }
+  reached_changed_.notify_all();
+}
+
+int64_t SavedStates::wait_for(int64_t pass) const {
+  std::unique_lock lock(mutex_);
+  reached_changed_.wait(lock, [&] { return complete_ || reached_ >= pass; });
+  return reached_;
+}
+
 size_t SavedStates::count() const {
   std::lock_guard lock(mutex_);
   return states_.size();
@@ -44,8 +69,12 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop,
   CaptureClock& clock = unseen.clock;
   const Finale& finale = unseen.scenes->finale;
   SavedState state;
+  int32_t row = -1;
   while (finale.rounds() == 0) {
-    if (stop != nullptr && stop->load()) return;
+    if (stop != nullptr && stop->load()) {
+      states.note_reached(engine.passes(), true);
+      return;
+    }
     const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
     // Before start-up has prepared the scenes there is nothing to restore
     // into; the loading screen's first pass is the first state.
@@ -54,10 +83,16 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop,
     if ((keep || first) && state.pass == engine.passes() - 1) {
       states.keep(state);
       if (last_pass != nullptr) last_pass->store(state.pass);
+      states.note_reached(state.pass, false);
+    }
+    if (engine.row() != row) {
+      row = engine.row();
+      states.note_row_start(row, engine.passes() - 1);
     }
     clock.count_present();
   }
   if (last_pass != nullptr) last_pass->store(engine.passes());
+  states.note_reached(engine.passes(), true);
 }
 
 StateFiller::StateFiller(SavedStates& states) : states_(states) {

@@ -3,7 +3,9 @@
 // passes as the show is computed, the nearest one restored, the rest of the
 // way computed unseen.
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -55,11 +57,31 @@ class SavedStates {
   int64_t last_pass_before_row(int32_t row) const;
   size_t size_in_bytes() const;
 
+  // The first pass of each loop, as the states' show met it.
+  void note_row_start(int32_t row, int64_t pass);
+  // That pass, or -1 while not yet met.
+  int64_t row_start(int32_t row) const;
+  // The last pass whose state or row start is known; `ended` once every
+  // state is kept.
+  void note_reached(int64_t pass, bool ended);
+  // Waits until the states reach `pass` or are complete: the pass reached.
+  int64_t wait_for(int64_t pass) const;
+
  private:
   int32_t fps_;
   mutable std::mutex mutex_;
   std::vector<SavedState> states_;
   size_t bytes_ = 0;
+  std::array<int64_t, kSceneCount> row_starts_ = filled_row_starts();
+  int64_t reached_ = -1;
+  bool complete_ = false;
+  mutable std::condition_variable reached_changed_;
+
+  static std::array<int64_t, kSceneCount> filled_row_starts() {
+    std::array<int64_t, kSceneCount> starts{};
+    starts.fill(-1);
+    return starts;
+  }
 };
 
 // Computes the show from its start to the end of the credits' first round,
