@@ -129,6 +129,43 @@ TEST(Seek, FramesEqualAContinuousRunAt30_60And144Fps) {
   }
 }
 
+// Filled a pass at a time (as the page does in its idle time), the states are
+// those of the fill in one go, they reach the end of the credits' first
+// round, and each loop begins where a seek to it lands.
+TEST(StateFill, KeepsTheWholeFillsStatesAndWhereEachLoopBegins) {
+  constexpr int32_t kFps = 60;
+  SavedStates whole(kFps);
+  fill_states(whole);
+  SavedStates by_pass(kFps);
+  StateFill fill(by_pass);
+  while (fill.advance()) {
+  }
+  ASSERT_TRUE(fill.done());
+  EXPECT_FALSE(fill.advance());
+  EXPECT_EQ(by_pass.count(), whole.count());
+  EXPECT_EQ(by_pass.size_in_bytes(), whole.size_in_bytes());
+  EXPECT_EQ(by_pass.first_pass(), whole.first_pass());
+
+  const std::vector<Pass> passes = passes_until(kFps, 480LL * kFps);
+  const auto wrap = std::find_if(passes.begin(), passes.end(), [](const Pass& p) { return p.rounds > 0; });
+  ASSERT_NE(wrap, passes.end());
+  // The pass after the one that finished the round.
+  EXPECT_EQ(fill.last_pass(), (wrap - passes.begin()) + 10 + 1);
+
+  ShowRun seeking(kFps);
+  for (int32_t row = kSceneCount - 1; row >= 0; --row) {
+    SCOPED_TRACE(scene_name(row));
+    ShowRun fresh(kFps);
+    ASSERT_TRUE(seek_to_row(fresh.engine, fresh.clock, &whole, row));
+    EXPECT_EQ(fill.row_start(row), fresh.engine.passes());
+    // A seek to that frame through the states draws the loop's first pass
+    // (the loading screen's start-up passes are never kept: none to go back to).
+    if (row == 0) continue;
+    ASSERT_TRUE(seek(seeking.engine, seeking.clock, &by_pass, fill.row_start(row)));
+    EXPECT_EQ(seeking.engine.next_pass_row(), row);
+  }
+}
+
 // A state saved in a continuous run and restored into another show goes on
 // with the very frames of the first, across the ends of scenes.
 TEST(SavedStates, RestoredStateGoesOnWithTheSameFrames) {

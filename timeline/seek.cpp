@@ -57,42 +57,68 @@ size_t SavedStates::count() const {
   return states_.size();
 }
 
+int64_t SavedStates::first_pass() const {
+  std::lock_guard lock(mutex_);
+  return states_.empty() ? -1 : states_.front().pass;
+}
+
 size_t SavedStates::size_in_bytes() const {
   std::lock_guard lock(mutex_);
   return bytes_;
 }
 
+StateFill::StateFill(SavedStates& states)
+    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps())) {}
+
+bool StateFill::advance() {
+  if (done_) return false;
+  ShowEngine& engine = unseen_->engine;
+  if (unseen_->scenes->finale.rounds() != 0) {
+    last_pass_ = engine.passes();
+    done_ = true;
+    states_.note_reached(last_pass_, true);
+    // The fill's own show is done with: its tables go.
+    unseen_.reset();
+    return false;
+  }
+  const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
+  // Before start-up has prepared the scenes there is nothing to restore
+  // into; the loading screen's first pass is the first state.
+  const bool first = engine.passes() == 10;
+  if (!engine.step_unseen(keep || first ? &state_ : nullptr)) {
+    last_pass_ = engine.passes();
+    done_ = true;
+    states_.note_reached(last_pass_, true);
+    unseen_.reset();
+    return false;
+  }
+  if ((keep || first) && state_.pass == engine.passes() - 1) {
+    states_.keep(state_);
+    last_pass_ = state_.pass;
+    states_.note_reached(last_pass_, false);
+  }
+  // A loop begins with the first pass drawn in it.
+  if (engine.row() != row_) {
+    row_ = engine.row();
+    states_.note_row_start(row_, engine.passes() - 1);
+  }
+  unseen_->clock.count_present();
+  return true;
+}
+
 void fill_states(SavedStates& states, const std::atomic<bool>* stop,
                  std::atomic<int64_t>* last_pass) {
-  UnseenShow unseen(states.fps());
-  ShowEngine& engine = unseen.engine;
-  CaptureClock& clock = unseen.clock;
-  const Finale& finale = unseen.scenes->finale;
-  SavedState state;
-  int32_t row = -1;
-  while (finale.rounds() == 0) {
+  StateFill fill(states);
+  while (true) {
     if (stop != nullptr && stop->load()) {
-      states.note_reached(engine.passes(), true);
+      // Nobody waits for states that will never come.
+      states.note_reached(fill.last_pass(), true);
       return;
     }
-    const bool keep = engine.started_up() && engine.passes() % kStateInterval == 0;
-    // Before start-up has prepared the scenes there is nothing to restore
-    // into; the loading screen's first pass is the first state.
-    const bool first = engine.passes() == 10;
-    if (!engine.step_unseen(keep || first ? &state : nullptr)) break;
-    if ((keep || first) && state.pass == engine.passes() - 1) {
-      states.keep(state);
-      if (last_pass != nullptr) last_pass->store(state.pass);
-      states.note_reached(state.pass, false);
-    }
-    if (engine.row() != row) {
-      row = engine.row();
-      states.note_row_start(row, engine.passes() - 1);
-    }
-    clock.count_present();
+    const bool more = fill.advance();
+    if (last_pass != nullptr) last_pass->store(fill.last_pass());
+    if (!more) break;
   }
-  if (last_pass != nullptr) last_pass->store(engine.passes());
-  states.note_reached(engine.passes(), true);
 }
 
 StateFiller::StateFiller(SavedStates& states) : states_(states) {

@@ -56,6 +56,8 @@ class SavedStates {
   // The pass of the latest state before loop `row` begins, or -1.
   int64_t last_pass_before_row(int32_t row) const;
   size_t size_in_bytes() const;
+  // The pass of the earliest state, or -1 while there is none.
+  int64_t first_pass() const;
 
   // The first pass of each loop, as the states' show met it.
   void note_row_start(int32_t row, int64_t pass);
@@ -109,6 +111,34 @@ class StateFiller {
   std::atomic<bool> done_{false};
   std::atomic<int64_t> last_pass_{-1};
   std::thread thread_;
+};
+
+// The same fill a pass per call, for a platform with no thread to spare: it
+// fills in its idle time between frames. Also notes where each loop of the
+// timeline begins, as seek_to_row reckons it.
+class StateFill {
+ public:
+  explicit StateFill(SavedStates& states);
+  StateFill(const StateFill&) = delete;
+  StateFill& operator=(const StateFill&) = delete;
+
+  // Computes one more pass: false once the fill is done.
+  bool advance();
+  bool done() const { return done_; }
+  // The last pass the states reach so far; once done, the pass at the end of
+  // the credits' first round.
+  int64_t last_pass() const { return last_pass_; }
+  // The frame the first pass of loop `row` presents, or -1 while the fill has
+  // not got there.
+  int64_t row_start(int32_t row) const { return states_.row_start(row); }
+
+ private:
+  SavedStates& states_;
+  std::unique_ptr<UnseenShow> unseen_;
+  SavedState state_;
+  int32_t row_ = -1;
+  int64_t last_pass_ = -1;
+  bool done_ = false;
 };
 
 // Computes one show into `states` on the calling thread: what StateFiller

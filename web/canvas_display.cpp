@@ -1,7 +1,5 @@
 #include "web/canvas_display.h"
 
-#include <chrono>
-
 #include "web/canvas.h"
 #include "web/keys.h"
 #include "web/page.h"
@@ -14,7 +12,6 @@ int32_t CanvasDisplay::open(const char*, int32_t width, int32_t height) {
   height_ = height;
   rgba_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   open_ = true;
-  pacer_.restart();
   return 1;
 }
 
@@ -34,11 +31,6 @@ int32_t CanvasDisplay::present(const uint32_t* pixels) {
   take_keys();
   to_rgba(pixels, rgba_.size(), rgba_.data());
   page_show_frame(reinterpret_cast<const uint8_t*>(rgba_.data()), width_, height_);
-  // The browser draws, plays and hands over keys only while the show waits,
-  // so the show always gives it a turn, even when it is late.
-  const auto now = Pacer::Clock::now();
-  const auto wait = std::chrono::duration<double, std::milli>(pacer_.due(now) - now).count();
-  browser_turn(wait > 0.0 ? static_cast<unsigned>(wait) : 0u);
   return 1;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// A ?frame=N run: the show on the capture clock, unseen until frame N, which
-// is left on the canvas; then the show is asked to stop. The browser gets a
-// turn now and then, so the page stays alive meanwhile.
+// A ?frame=N run: the show on the capture clock, put at frame N by a seek;
+// the frame presented there is left on the canvas.
 
 #include <cstdint>
 #include <vector>
@@ -23,7 +22,6 @@ class CanvasFrameDisplay final : public OfflineDisplay {
  private:
   int64_t frame_;
   std::vector<uint32_t> rgba_;
-  double last_turn_ = 0.0;
   bool shown_ = false;
 };
 

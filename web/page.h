@@ -26,6 +26,13 @@ void page_stop_audio();
 // A failure the show reports, for the page to put in words.
 void page_error(const char* caption, const char* message);
 
+// The record of a ?passes run (web/pass_record.h), empty when the show ended
+// before its last frame.
+void page_pass_record(const char* record);
+
+// The live show, or a ?frame=N run, has ended with this exit status.
+void page_show_ended(int status);
+
 // The frame of a ?frame=N run is on the canvas.
 void page_frame_shown(int frame);
 }
@@ -36,8 +43,5 @@ inline constexpr int kPageAlt = 1;
 inline constexpr int kPageCtrl = 2;
 inline constexpr int kPageShift = 4;
 
-// Lets the browser run (draw, play, take keys) for `milliseconds`, or for one
-// turn of its event loop at 0, while the show's pass stands still.
-void browser_turn(unsigned milliseconds = 0);
 
 }  // namespace vesk

@@ -2,8 +2,8 @@
 // the keys it reads, the sound it plays, full screen, its end and its errors.
 // The show itself is vesk.js + vesk.wasm; web/page_library.js connects the two.
 //
-// ?start=SCENE plays from the start of that scene (finale, rotozoom, ...), the
-// show before it run unseen.
+// ?start=SCENE plays from the start of that scene (finale, rotozoom, ...);
+// ?t=SECONDS and ?start=SECONDS from that moment.
 // Test modes: ?frame=N runs the show silently on the capture clock and leaves
 // frame N on the canvas; ?passes records the time and a hash of every pass
 // (web/pass_record.h).
@@ -60,6 +60,7 @@ const page = (() => {
     }
     context.putImageData(image, 0, 0);
     status.frames++;
+    if (body.dataset.state !== status.state) body.dataset.state = status.state;
   }
 
   // --- keys ----------------------------------------------------------------------
@@ -206,43 +207,65 @@ const page = (() => {
   }
 
   // --- running the show ---------------------------------------------------------------
+  // Where a live run starts: ?t=SECONDS, or ?start= with a scene's name or
+  // seconds; empty for the start.
+  function startPoint() {
+    if (params.has('t')) return params.get('t');
+    return params.get('start') || '';
+  }
+
   function play() {
     makeAudio();
     keys = [];
     setState('playing');
-    const scene = params.get('start') || '';
-    Module.ccall('vesk_play_live', 'number', ['string'], [scene], { async: true }).then((exitStatus) => {
-      stopAudio();
+    const start = startPoint();
+    const exitStatus = Module.ccall('vesk_play_live', 'number', ['string'], [start]);
+    if (exitStatus === 0 && start) {
+      // Until the first picture the page says what it is doing: the show up to
+      // the point is computed first, which can take a few seconds.
+      startText.textContent = 'Finding the moment to start at…';
+      body.dataset.state = 'loading';
+    }
+    if (exitStatus === 2) {
       status.exitStatus = exitStatus;
-      if (exitStatus === 2) {
-        fail('The show has no scene called "' + scene + '" to start at.');
-      } else if (exitStatus === 0) {
-        setState('ended');
-        document.getElementById('again').focus();
-      } else {
-        fail(status.problem || 'The show could not start.');
-      }
-    });
+      fail('The show cannot start at "' + start.slice(0, 40) +
+           '": give a scene\'s name (such as finale) or seconds from its start.');
+    }
+  }
+
+  // The show's end, told by the program: the live show's, or a ?frame=N run's.
+  function showEnded(exitStatus) {
+    status.exitStatus = exitStatus;
+    if (status.state === 'frame') {
+      if (exitStatus === 0) setState('frame-shown');
+      else fail('Frame ' + status.frameWanted + ' was never shown: the show ended before it.');
+      return;
+    }
+    stopAudio();
+    if (exitStatus === 0) {
+      setState('ended');
+      document.getElementById('again').focus();
+    } else {
+      fail(status.problem || 'The show could not start.');
+    }
   }
 
   function runFrame(frame) {
     setState('frame');
-    Module.ccall('vesk_play_frame', 'number', ['number'], [frame], { async: true })
-      .then((exitStatus) => {
-        status.exitStatus = exitStatus;
-        if (exitStatus === 0) setState('frame-shown');
-        else fail('Frame ' + frame + ' was never shown: the show ended before it.');
-      });
+    status.frameWanted = frame;
+    Module.ccall('vesk_play_frame', null, ['number'], [frame]);
   }
 
   function runPassRecord() {
     setState('passes');
     startText.textContent = 'Timing every pass of the show…';
-    Module.ccall('vesk_pass_record', 'string', [], [], { async: true }).then((report) => {
-      status.passRecord = report;
-      if (report) setState('passes-done');
-      else fail('The show ended before the last frame to record.');
-    });
+    Module.ccall('vesk_pass_record', null, [], []);
+  }
+
+  function passRecordDone(report) {
+    status.passRecord = report;
+    if (report) setState('passes-done');
+    else fail('The show ended before the last frame to record.');
   }
 
   const latestFrame = 3600 * 60 - 1;
@@ -263,6 +286,8 @@ const page = (() => {
       runPassRecord();
       return;
     }
+    // The saved states that make seeks fast are filled from now on.
+    Module._vesk_page_ready();
     startText.textContent = 'Click or press a key to start';
     setState('ready');
   }
@@ -283,6 +308,13 @@ const page = (() => {
     document.body.appendChild(script);
   }
 
+  // A hidden page gets no animation frames, and one the browser froze may
+  // come back without them: the show then goes on at the pace of a timer.
+  const wake = () => { if (Module.calledRun) Module._vesk_wake(); };
+  document.addEventListener('resume', wake);
+  document.addEventListener('visibilitychange', wake);
+  setInterval(wake, 1000);
+
   document.addEventListener('keydown', onKeyDown);
   document.getElementById('stage').addEventListener('click', () => {
     if (status.state === 'ready') play();
@@ -295,7 +327,7 @@ const page = (() => {
   window.vesk = status;
 
   return { load, ready, fail, error, openCanvas, showFrame, takeKey, openAudio, startAudio,
-           stopAudio, status };
+           stopAudio, showEnded, passRecordDone, status };
 })();
 
 // The settings of vesk.js, which it reads when it loads.

@@ -31,6 +31,14 @@ mergeInto(LibraryManager.library, {
     Module.page.error(UTF8ToString(caption), UTF8ToString(message));
   },
 
+  page_show_ended: function (status) {
+    Module.page.showEnded(status);
+  },
+
+  page_pass_record: function (record) {
+    Module.page.passRecordDone(UTF8ToString(record));
+  },
+
   page_frame_shown: function (frame) {
     Module.page.status.shownFrame = frame;
   },

@@ -37,6 +37,10 @@ class PassRecord final : public OfflineDisplay {
   // is not counted: the browser's turn.
   PassRecord(CaptureClock& clock, void (*turn)());
 
+  // The next pass is timed from now: the time since the last one was not the
+  // show's.
+  void resume() { pass_start_ = std::chrono::steady_clock::now(); }
+
   // Whether the show reached the last recorded frame.
   bool complete() const;
   // "time SCENE MS" lines: a scene's milliseconds per pass, the mean of the

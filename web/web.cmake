@@ -22,25 +22,20 @@ vesk_folder_library(vesk_web web)
 target_link_libraries(vesk_web PUBLIC vesk_base vesk_openmpt)
 
 set(VESK_SITE ${CMAKE_BINARY_DIR}/site)
-add_executable(vesk app/web_main.cpp)
+add_executable(vesk app/web_main.cpp app/web_player.cpp)
 target_link_libraries(vesk PRIVATE vesk_timeline vesk_web)
 set_target_properties(vesk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESK_SITE} SUFFIX .js)
 set(VESK_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/web/page_library.js)
 set_property(TARGET vesk APPEND PROPERTY LINK_DEPENDS ${VESK_PAGE_LIBRARY})
 target_link_options(vesk PRIVATE
   -O2
-  # The show's loops stay as they are: each present suspends the whole call
-  # stack while the browser runs, and resumes it at the next pass.
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  # libopenmpt never waits: its code is left as it is.
-  "-sASYNCIFY_REMOVE=['OpenMPT::*','openmpt::*','mpt::*']"
   # libopenmpt reports a bad module by an exception it catches itself.
   -sDISABLE_EXCEPTION_CATCHING=0
   -sENVIRONMENT=web -sFILESYSTEM=0
   -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1
   --no-entry
-  "-sEXPORTED_FUNCTIONS=['_vesk_play_live','_vesk_play_frame','_vesk_pass_record','_vesk_render_music','_vesk_music_lag']"
-  "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  "-sEXPORTED_FUNCTIONS=['_vesk_page_ready','_vesk_wake','_vesk_play_live','_vesk_seek','_vesk_set_paused','_vesk_set_volume','_vesk_set_muted','_vesk_player_state','_vesk_scenes','_vesk_play_frame','_vesk_pass_record','_vesk_render_music','_vesk_music_lag']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap']"
   --js-library ${VESK_PAGE_LIBRARY})
 
 # The page around the program, and the logo it shows before the show starts.

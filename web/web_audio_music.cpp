@@ -60,9 +60,22 @@ void WebAudioMusic::stop_and_free() {
   audio_ = false;
 }
 
+void WebAudioMusic::fill_tape_until(double seconds, double deadline) {
+  while (tape_.loaded() && !tape_.complete() && (seconds < 0.0 || !tape_reaches(seconds)) &&
+         emscripten_get_now() < deadline) {
+    tape_.fill(SongTape::kBlock * 4);
+  }
+}
+
+bool WebAudioMusic::tape_reaches(double seconds) const {
+  if (!tape_.loaded() || tape_.complete()) return true;
+  // As far as start_from would wait for.
+  return tape_.ready() >= std::max<int64_t>(0, std::llround(seconds * kMusicRate)) + kMostFrames;
+}
+
 const float* WebAudioMusic::render(int32_t frames) {
   const size_t n = static_cast<size_t>(std::clamp(frames, 0, kMostFrames));
-  if (playing_) {
+  if (playing_ && !paused_) {
     if (clock_ != nullptr) {
       const double elapsed = clock_->seconds() - started_;
       lag_ = elapsed - static_cast<double>(rendered_) / kMusicRate;
@@ -82,7 +95,7 @@ const float* WebAudioMusic::render(int32_t frames) {
     while (!tape_.complete() && (tape_.ready() < wanted || emscripten_get_now() < until)) {
       tape_.fill(SongTape::kBlock * 4);
     }
-    tape_.read(position_, block_.data(), n, volume_gain(volume_));
+    tape_.read(position_, block_.data(), n, volume_gain(volume_) * user_gain_);
     position_ += static_cast<int64_t>(n);
     rendered_ += static_cast<int64_t>(n);
   } else {

@@ -37,6 +37,18 @@ class WebAudioMusic final : public Music {
   void set_volume(int32_t volume) override;
   void stop_and_free() override;
 
+  // A paused music stands where it is and plays silence; the clock it keeps
+  // in step with is paused alongside.
+  void set_paused(bool paused) { paused_ = paused; }
+  // The listener's own volume, 0..1, times the show's.
+  void set_user_gain(float gain) { user_gain_ = gain; }
+  // Renders more of the tape until it reaches `seconds` into the song (all
+  // of it when negative) or until `deadline` (emscripten_get_now()
+  // milliseconds), so that a start far into the song need not wait for it.
+  void fill_tape_until(double seconds, double deadline);
+  // Whether a start at `seconds` can play at once.
+  bool tape_reaches(double seconds) const;
+
   // `frames` frames of interleaved stereo for the page, at the volume of the
   // moment; silence until the music starts. Valid until the next call.
   const float* render(int32_t frames);
@@ -59,6 +71,8 @@ class WebAudioMusic final : public Music {
   int64_t position_ = 0;  // the next frame of the song to play
   bool audio_ = false;
   bool playing_ = false;
+  bool paused_ = false;
+  float user_gain_ = 1.0f;
   int32_t volume_ = 100;
   Clock* clock_ = nullptr;
   double from_ = 0.0;     // where in the song it was started, or last put back

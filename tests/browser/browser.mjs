@@ -2,6 +2,10 @@
 //  - ?frame=N leaves on the canvas exactly the frame the native capture wrote;
 //  - ?passes hashes every frame up to the finale, the music's first minute
 //    and the music's tape at a few points, as vesk-pass-record does;
+//  - the player's calls on a live show: a seek while paused shows the native
+//    capture's frame there and stays paused, and the show goes on after;
+//  - ?t=40 says in words that it is finding the moment, then shows the
+//    native capture's frame at 40 s;
 //  - the About link shows the show's licence and libopenmpt's notice, as the
 //    site's LICENSE.txt and THIRD_PARTY.txt hold them, and closes again with
 //    Escape without starting the show;
@@ -199,6 +203,84 @@ async function testWholeShow(browser, base) {
   await page.close();
 }
 
+// The player's calls on a live show: each seek, made while paused, back and
+// forth, leaves on the canvas the native capture's frame, and stays paused.
+async function testSeeks(browser, base) {
+  if (options.references.length === 0) return;
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(base);
+  if (!await waitFor(page, 'the start screen never offered to start',
+                     () => window.vesk.state === 'ready', 60000)) return;
+  await page.mouse.click(480, 360);
+  const state = () => page.evaluate(() => JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])));
+  if (!await waitFor(page, 'the show never played with its length known',
+                     () => window.vesk.state === 'playing' && window.vesk.frames > 0 &&
+                           JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])).length > 0,
+                     300000)) return;
+  await page.evaluate(() => Module.ccall('vesk_set_paused', null, ['number'], [1]));
+  // Later, earlier, then between the two.
+  const order = [...options.references].sort((a, b) => b.frame - a.frame);
+  order.push(order.shift());
+  for (const { frame, file } of order) {
+    const shown = await page.evaluate(() => window.vesk.frames);
+    const started = Date.now();
+    await page.evaluate((f) => Module.ccall('vesk_seek', null, ['number'], [f]), frame);
+    if (!await waitFor(page, `the seek to frame ${frame} never showed a picture`, (f, n) => {
+      const s = JSON.parse(Module.ccall('vesk_player_state', 'string', [], []));
+      return !s.seeking && s.frame === f && window.vesk.frames > n;
+    }, 60000, frame, shown)) continue;
+    const took = Date.now() - started;
+    const difference = compareFrame(frame, await canvasPixels(page), readPpm(file));
+    if (difference) fail(`after a seek: ${difference}`);
+    else ok(`a seek to frame ${frame} shows the native capture's frame (${took} ms)`);
+    const after = await state();
+    if (!after.paused) fail(`the seek to frame ${frame} did not stay paused: ${JSON.stringify(after)}`);
+  }
+  const stillAt = await page.evaluate(() => window.vesk.frames);
+  await page.evaluate(() => Module.ccall('vesk_set_paused', null, ['number'], [0]));
+  if (await waitFor(page, 'the show did not go on after the pause',
+                    (n) => window.vesk.frames > n + 30, 30000, stillAt)) {
+    ok('the show goes on after the pause');
+  }
+  for (const problem of problems) fail(`seeks: ${problem}`);
+  await page.close();
+}
+
+// ?t=SECONDS starts the show there: the page says so in words until the first
+// picture, which is the native capture's frame at that moment.
+async function testStartAtSeconds(browser, base) {
+  const reference = options.references.find((r) => r.frame === 2400);
+  if (!reference) return;
+  const problems = [];
+  const page = await newPage(browser, problems);
+  await page.goto(`${base}?t=40`);
+  if (!await waitFor(page, '?t=40: the start screen never offered to start',
+                     () => window.vesk.state === 'ready', 60000)) return;
+  await page.mouse.click(480, 360);
+  // Paused at once, so that the first picture stays on the canvas.
+  const said = await page.evaluate(() => {
+    Module.ccall('vesk_set_paused', null, ['number'], [1]);
+    const start = document.getElementById('start');
+    return { frames: window.vesk.frames, text: document.getElementById('start-text').textContent,
+             visible: getComputedStyle(start).display !== 'none' };
+  });
+  if (said.frames === 0 && said.visible && /finding the moment/i.test(said.text)) {
+    ok(`?t=40 says "${said.text}" until its first picture`);
+  } else {
+    fail(`?t=40 before its first picture: ${JSON.stringify(said)}`);
+  }
+  if (await waitFor(page, '?t=40 never showed a picture', () => window.vesk.frames > 0, 300000)) {
+    const state = await page.evaluate(() => JSON.parse(Module.ccall('vesk_player_state', 'string', [], [])));
+    const difference = compareFrame(2400, await canvasPixels(page), readPpm(reference.file));
+    if (state.frame !== 2400) fail(`?t=40 shows frame ${state.frame}`);
+    else if (difference) fail(`?t=40: ${difference}`);
+    else ok('?t=40 shows the native capture\'s frame at 40 s');
+  }
+  for (const problem of problems) fail(`?t=40: ${problem}`);
+  await page.close();
+}
+
 async function testAbout(browser, base) {
   const problems = [];
   const page = await newPage(browser, problems);
@@ -377,6 +459,8 @@ try {
   await testRefusals(browser, base, `http://127.0.0.1:${bareServer.address().port}/`);
   await testFrames(browser, base);
   if (options.record) await testWholeShow(browser, base);
+  await testSeeks(browser, base);
+  await testStartAtSeconds(browser, base);
   await testAbout(browser, base);
   await testLive(browser, base);
 } catch (error) {
