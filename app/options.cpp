@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/paths.h"
 #include "capture/capture_display.h"
 #include "timeline/timeline.h"
 #include "window/pixel_format.h"
@@ -374,7 +375,7 @@ const OptionRule* rule_named(const std::string& name) {
 // What a capture's path and its kind allow: checked once every option is in.
 void check_capture(const Parse& p, const std::vector<std::string>& spelled) {
   const Options& options = p.options;
-  const std::filesystem::path path(*options.capture);
+  const std::filesystem::path path = path_from_utf8(*options.capture);
   const bool video = is_video_path(path);
   const bool sound_only = is_sound_path(path);
   // A name with an extension is taken for a file: one that is no video or

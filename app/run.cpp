@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/paths.h"
 #include "base/music.h"
 #include "base/resources.h"
 #include "base/start_point.h"
@@ -27,6 +28,10 @@
 #include "window/sdl_dialogs.h"
 #include "window/sdl_window.h"
 #include "window/sound_device.h"
+
+#ifdef _WIN32
+#include "win32/console.h"
+#endif
 
 #ifndef VESK_VERSION
 #define VESK_VERSION "0"
@@ -52,12 +57,17 @@ extern "C" void on_stop_signal(int signal) {
 }
 
 void catch_stop_signals() {
+#ifdef _WIN32
+  // Ctrl+C and Ctrl+Break stand for SIGINT, closing the console for SIGTERM.
+  catch_console_stop_requests(g_stop_signal, SIGINT, SIGTERM);
+#else
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 // The status of a run that a signal ended: 128 + its number, as shells report.
@@ -162,7 +172,7 @@ std::string first_asked(const Options& options, int64_t start_frame) {
 // Checks what is there, then sets up the clock, the music, the display and
 // the show. Returns the status to end with, or -1 to go on.
 int32_t prepare_capture(const Options& options, Capture& c) {
-  c.path = *options.capture;
+  c.path = path_from_utf8(*options.capture);
   const std::filesystem::path& path = c.path;
   const bool one_file = is_video_path(path) || is_sound_path(path);
   // An earlier capture is replaced only when asked: a folder must never

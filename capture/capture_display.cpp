@@ -15,8 +15,9 @@
 #include <thread>
 
 #include "base/frame_buffer.h"
+#include "base/paths.h"
 #include "capture/frame_slots.h"
-#include "capture/video_output.h"
+#include "capture/encoder_arguments.h"
 
 namespace vesk {
 
@@ -47,7 +48,7 @@ std::filesystem::path unfinished_name(const std::filesystem::path& path) {
 class WavFile {
  public:
   explicit WavFile(const std::filesystem::path& path, size_t frame_samples) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = create_file_descriptor(path);
     if (fd_ < 0) fail();
     buffer_.reserve(kFlushAt + frame_samples * sizeof(int16_t));
     // A header from the start, so that even a file cut short is a WAV file.
@@ -148,7 +149,7 @@ class WavFile {
     put16(34, 16);
     std::memcpy(h + 36, "data", 4);
     put32(40, data);
-    if (pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
+    if (write_at(fd_, h, sizeof h, 0) != static_cast<long long>(sizeof h)) {
       if (errno == 0) errno = ENOSPC;
       fail();
     }
@@ -463,7 +464,7 @@ std::vector<std::filesystem::path> earlier_capture(const std::filesystem::path& 
 
 void write_png(const std::filesystem::path& path, const uint32_t* pixels, int32_t width,
                int32_t height, int32_t scale, std::vector<uint8_t>& row_buffer) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = open_file(path, "wb");
   if (file == nullptr) {
     throw CaptureError("cannot write " + path.string() + ": " + std::strerror(errno));
   }
@@ -529,7 +530,7 @@ CaptureDisplay::CaptureDisplay(CaptureClock& clock, CaptureSettings settings)
     encoder.video_size = settings_.video_size;
     encoder.quality = settings_.quality;
     encoder.timeout = settings_.encoder_timeout;
-    output_ = std::make_unique<VideoOutput>(encoder);
+    output_ = make_video_output(encoder);
   } else {
     output_ = std::make_unique<FolderOutput>(settings_.path, kScreenWidth, kScreenHeight,
                                              settings_.scale, clock_.fps(), sound,

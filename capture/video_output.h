@@ -16,24 +16,10 @@
 #include <vector>
 
 #include "capture/capture_display.h"
+#include "capture/encoder_arguments.h"
 #include "capture/frame_slots.h"
 
 namespace vesk {
-
-struct EncoderSettings {
-  std::filesystem::path path;
-  // The picture as the show hands it over; 0 x 0: a sound file, no picture.
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t scale = 1;  // pixels repeated, for VideoSize::scaled
-  int32_t fps = 60;
-  bool sound = true;
-  VideoSize video_size = VideoSize::scaled;
-  Quality quality = Quality::web;
-  // Seconds the encoder may take nothing, or take to finish, before it is
-  // given up.
-  double timeout = 30.0;
-};
 
 class VideoOutput final : public CaptureOutput {
  public:
@@ -61,15 +47,11 @@ class VideoOutput final : public CaptureOutput {
   void read_messages();
   [[noreturn]] void fail_now(const std::string& what);
   void fail_if_ended();
-  void put_in_place();
   std::string encoder_said() const;
   void stop_writer();
-  // Removes the file being made, unless it has been put in place.
-  bool remove_unfinished();
 
-  std::filesystem::path path_;     // where the video goes
-  std::filesystem::path writing_;  // where ffmpeg writes it until it is whole
-  bool replacing_ = false;         // an earlier file is at path_
+  std::filesystem::path path_;  // where the video goes
+  UnfinishedVideo file_;
   int32_t width_;
   int32_t height_;
   double timeout_;
@@ -87,10 +69,6 @@ class VideoOutput final : public CaptureOutput {
   mutable std::mutex failure_mutex_;
   std::string failure_;
   bool finished_ = false;
-  std::atomic<bool> in_place_ = false;
 };
-
-// The arguments ffmpeg is started with, program name first.
-std::vector<std::string> encoder_arguments(const EncoderSettings& settings);
 
 }  // namespace vesk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/maths.h"
 #include "scenes/block_rows.h"
 
 namespace vesk {
@@ -90,9 +91,9 @@ void BallScene::prepare(Show& show) {
   // Ramp 1: dark to orange.
   for (int32_t i = 0; i < 256; ++i) {
     const double t = i * 90.0 / 255.0;
-    const int32_t red = nearest(255 * std::sin(t * kRedTurn));
-    const int32_t green = nearest(255 * std::sin(t * kGreenTurn));
-    const int32_t blue = nearest(25.5 * std::sin(t * kBlueTurn));
+    const int32_t red = nearest(255 * maths::sin(t * kRedTurn));
+    const int32_t green = nearest(255 * maths::sin(t * kGreenTurn));
+    const int32_t blue = nearest(25.5 * maths::sin(t * kBlueTurn));
     show.ramps[1][i] = static_cast<uint32_t>(red << 16 | green << 8 | blue);
   }
   // Ramp 2: red first, green only from entry 51, blue steadily, up to white.
@@ -111,8 +112,8 @@ int32_t BallScene::phase_counter(double t1, double t2) {
 }
 
 void BallScene::next_offset(int32_t k) {
-  fx_ = static_cast<float>(std::cos(k * kOffsetTurnX) * kOffsetRadius);
-  fy_ = static_cast<float>(std::sin(k * kOffsetTurnY) * kOffsetRadius);
+  fx_ = static_cast<float>(maths::cos(k * kOffsetTurnX) * kOffsetRadius);
+  fy_ = static_cast<float>(maths::sin(k * kOffsetTurnY) * kOffsetRadius);
 }
 
 void BallScene::draw_plain(Show& show, int32_t k) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/maths.h"
 #include "base/processor.h"
 #include "scenes/block_rows.h"
 
@@ -36,7 +37,7 @@ void BumpScene::prepare(Show&) {
     for (int32_t dx = -160; dx <= 160; ++dx) {
       float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
       if (d > 128.0f) d = 128.0f;
-      const float t = static_cast<float>(255.0 * std::sin((d / 1.5) * kDegreeFactor));
+      const float t = static_cast<float>(255.0 * maths::sin((d / 1.5) * kDegreeFactor));
       const float level = 255.0f - t;
       const uint32_t grey = static_cast<uint32_t>(nearest(level));
       light_map_[(dy + 120) * kLightMapWidth + dx + 160] = grey << 16 | grey << 8 | grey;
@@ -45,8 +46,8 @@ void BumpScene::prepare(Show&) {
   }
 
   for (int32_t i = 0; i <= kTableDegrees; ++i) {
-    sine_[i] = std::sin(i * kDegreeFactor);
-    cosine_[i] = std::cos(i * kDegreeFactor);
+    sine_[i] = maths::sin(i * kDegreeFactor);
+    cosine_[i] = maths::cos(i * kDegreeFactor);
   }
 
   // Six phases round the wheel, one channel moving a step at a time towards
@@ -76,7 +77,7 @@ void BumpScene::prepare(Show&) {
 
 
 float BumpScene::brightness(int32_t degrees) {
-  return static_cast<float>(std::fabs(std::sin(degrees * kDegreeFactor)));
+  return static_cast<float>(std::fabs(maths::sin(degrees * kDegreeFactor)));
 }
 
 std::array<BumpScene::Light, BumpScene::kLights> BumpScene::step_lights() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/maths.h"
 #include "scenes/block_rows.h"
 
 namespace vesk {
@@ -31,7 +32,7 @@ void RingsScene::prepare(Show&) {
   for (int32_t b = 0; b < kHeight; ++b) {
     for (int32_t a = 0; a < kWidth; ++a) {
       const double distance = std::sqrt(static_cast<double>(a * a + b * b));
-      double v = std::cos(distance * kDegreeFactor / 0.07 + 180) * 102 + 25;
+      double v = maths::cos(distance * kDegreeFactor / 0.07 + 180) * 102 + 25;
       v = v - 1;
       if (v < 0) v = 0;
       ring_table_[b * kWidth + a] = static_cast<uint8_t>(nearest(v));
@@ -51,12 +52,12 @@ void RingsScene::rotate_and_project() {
   angle_a = advance(angle_a, kIncrementA);
   angle_b = advance(angle_b, kIncrementB);
   angle_c = advance(angle_c, kIncrementC);
-  const double sin_a = std::sin(angle_a * kDegreeFactor);
-  const double cos_a = std::cos(angle_a * kDegreeFactor);
-  const double sin_b = std::sin(angle_b * kDegreeFactor);
-  const double cos_b = std::cos(angle_b * kDegreeFactor);
-  const double sin_c = std::sin(angle_c * kDegreeFactor);
-  const double cos_c = std::cos(angle_c * kDegreeFactor);
+  const double sin_a = maths::sin(angle_a * kDegreeFactor);
+  const double cos_a = maths::cos(angle_a * kDegreeFactor);
+  const double sin_b = maths::sin(angle_b * kDegreeFactor);
+  const double cos_b = maths::cos(angle_b * kDegreeFactor);
+  const double sin_c = maths::sin(angle_c * kDegreeFactor);
+  const double cos_c = maths::cos(angle_c * kDegreeFactor);
 
   for (int32_t k = 1; k <= count_; ++k) {
     const double x = points_[k].x;

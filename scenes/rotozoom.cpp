@@ -6,6 +6,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "base/maths.h"
 #include "base/processor.h"
 
 namespace vesk {
@@ -42,8 +43,8 @@ FastPath fast_path() {
 
 void RotozoomScene::prepare(Show&) {
   for (int32_t i = 0; i < kTableSize; ++i) {
-    sine_[i] = std::sin(i * kTableStep);
-    cosine_[i] = std::cos(i * kTableStep);
+    sine_[i] = maths::sin(i * kTableStep);
+    cosine_[i] = maths::cos(i * kTableStep);
     turns_[2 * i] = cosine_[i];
     turns_[2 * i + 1] = sine_[i];
   }
@@ -51,7 +52,7 @@ void RotozoomScene::prepare(Show&) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
       const double dx = x - 320;
       const double dy = y - 240;
-      angle_[y * kScreenWidth + x] = std::atan2(dy, dx) * kAngleSteps + kQuarterTurn;
+      angle_[y * kScreenWidth + x] = maths::atan2(dy, dx) * kAngleSteps + kQuarterTurn;
       distance_[y * kScreenWidth + x] = std::sqrt(dx * dx + dy * dy) / kDistanceScale;
     }
   }

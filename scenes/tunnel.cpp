@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/maths.h"
 
 namespace vesk {
 
@@ -28,14 +29,14 @@ TunnelScene::TunnelScene() {
   // -16 sin(3.141593 z / 256 deg) passes -1, -2 and -3 at these depths, and
   // the axis steps from -1 to -2, -3 and -4; between them it is constant.
   for (int32_t k = 0; k < 3; ++k) {
-    const double z = std::asin((k + 1) / 16.0) / kDegreeFactor * 256.0 / 3.141593;
+    const double z = maths::asin((k + 1) / 16.0) / kDegreeFactor * 256.0 / 3.141593;
     step_low_[k] = z - kStepMargin;
     step_high_[k] = z + kStepMargin;
   }
 }
 
 int32_t TunnelScene::axis_centre(double z) {
-  return static_cast<int32_t>(std::floor(-16 * std::sin(3.141593 * z / 256 * kDegreeFactor)));
+  return static_cast<int32_t>(std::floor(-16 * maths::sin(3.141593 * z / 256 * kDegreeFactor)));
 }
 
 int32_t TunnelScene::axis_centre_fast(double z) const {
@@ -98,7 +99,7 @@ void TunnelScene::cast_rays_with(Centre&& centre) {
       const double c = centre(pz);
       const double a = px - c;
       const double b = py - c;
-      const int32_t angle = nearest(std::atan2(a, b) * kAngleCodes) & 255;
+      const int32_t angle = nearest(maths::atan2(a, b) * kAngleCodes) & 255;
       const int32_t depth = nearest(pz) & 255;
       if (slot == kSlots) slot = 0;
       table_[slot] = static_cast<uint16_t>(depth << 8 | angle);

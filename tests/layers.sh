@@ -15,7 +15,8 @@ declare -A may=(
   [window]="base openmpt window"
   [capture]="base openmpt capture"
   [web]="base openmpt web"
-  [app]="base scenes timeline openmpt window capture web app"
+  [win32]="base openmpt capture win32"
+  [app]="base scenes timeline openmpt window capture web win32 app"
 )
 # The show's own code talks to the machine only through the seams in base/.
 platform_headers='^#include <(SDL|libopenmpt/|emscripten|png\.h)'

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and testing) Vesk needs, only
 # those that are missing, with apt-get as root or through sudo.
-# Usage: tools/deps.sh build|web|browser|test
+# Usage: tools/deps.sh build|web|browser|test|windows
 set -eu
 
 # Playing needs only these.
@@ -17,6 +17,11 @@ test_packages=(libfreetype-dev fonts-dejavu-core libgtest-dev libgmock-dev libbe
 # The browser build (./web.sh): emscripten, and dpkg-dev to unpack libopenmpt's
 # source package.
 web_packages=(emscripten dpkg-dev cmake make libstb-dev)
+# The Windows build (./windows.sh): the MinGW-w64 cross compiler (posix
+# threads), its zlib, dpkg-dev to unpack the libraries' source packages; Wine
+# and a virtual X server to test the program.
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+                  dpkg-dev wine64 xvfb xauth x11-apps xdotool netpbm)
 # The browser tests: Debian's chromium, driven from node.
 browser_packages=(chromium)
 
@@ -24,6 +29,7 @@ wanted=("${build_packages[@]}")
 case ${1:-build} in
   web) wanted=("${web_packages[@]}") ;;
   test) wanted+=("${test_packages[@]}") ;;
+  windows) wanted+=("${windows_packages[@]}") ;;
   browser) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${browser_packages[@]}") ;;
 esac
 # npm may come with a node that is not Debian's own; only without one is the
