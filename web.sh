@@ -37,43 +37,10 @@ tools/deps.sh web
 # Debian's emscripten finds its JavaScript tools (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"
-  elif command -v sudo >/dev/null; then sudo "$@"
-  else echo "web.sh: '$*' needs root, and there is no sudo" >&2; exit 1; fi
-}
-
 # libopenmpt's source, of the version the native build uses, from Debian's
 # own source packages: the music must sound the same in both.
 source_root=build-web/libopenmpt-source
-fetch_libopenmpt_source() {
-  local version codename uri keyring
-  version=$(dpkg-query -W -f='${Version}' libopenmpt-dev 2>/dev/null || true)
-  [ -n "$version" ] || version=$(apt-cache policy libopenmpt-dev | sed -n 's/^ *Candidate: //p')
-  [ -n "$version" ] && [ "$version" != "(none)" ] ||
-    { echo "web.sh: apt knows no libopenmpt-dev version" >&2; exit 1; }
-  if ! apt-cache showsrc "libopenmpt=$version" 2>/dev/null | grep -q '^Package:'; then
-    # No source packages known yet: add them from the host the machine's
-    # binary packages come from.
-    . /etc/os-release
-    codename=${VERSION_CODENAME:?}
-    uri=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 2>/dev/null |
-          awk -v suite="$codename" '$2 == suite { print $1; exit }')
-    [ -n "$uri" ] || { echo "web.sh: no apt source for $codename to take the host from" >&2; exit 1; }
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    echo "Adding Debian's source packages ($uri $codename) to apt" >&2
-    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n%s' "$uri" "$codename" \
-      "$([ -f "$keyring" ] && echo "Signed-By: $keyring")" |
-      as_root tee /etc/apt/sources.list.d/vesk-source.sources >/dev/null
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  fi
-  rm -rf "$source_root"
-  mkdir -p "$source_root"
-  (cd "$source_root" && apt-get source -qq "libopenmpt=$version" >/dev/null 2>&1) ||
-    { echo "web.sh: apt-get source libopenmpt=$version failed" >&2; exit 1; }
-  echo "$version" >"$source_root/version"
-}
-[ -f "$source_root/version" ] || fetch_libopenmpt_source
+[ -f "$source_root/version" ] || tools/debian-source.sh libopenmpt-dev "$source_root"
 source_dir=$(find "$source_root" -mindepth 1 -maxdepth 1 -type d -name 'libopenmpt-*' | head -n 1)
 [ -n "$source_dir" ] || { echo "web.sh: no unpacked libopenmpt in $source_root" >&2; exit 1; }
 source_dir=$(cd "$source_dir" && pwd)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Unpacks the Debian source package of the version of BINARY installed here
+# (or, when it is not, the version apt would install)
 # into FOLDER (with the Debian patches applied), adding Debian's source
 # packages to apt first when it knows none.
 #   tools/debian-source.sh BINARY FOLDER
@@ -16,8 +17,17 @@ as_root() {
 }
 
 version=$(dpkg-query -W -f='${Version}' "$binary" 2>/dev/null || true)
-[ -n "$version" ] || { echo "debian-source.sh: $binary is not installed" >&2; exit 1; }
-source=$(dpkg-query -W -f='${source:Package}' "$binary")
+if [ -n "$version" ]; then
+  source=$(dpkg-query -W -f='${source:Package}' "$binary")
+else
+  # Not installed here (the page's build needs only the source): the version
+  # apt would install.
+  version=$(apt-cache policy "$binary" | sed -n 's/^ *Candidate: //p')
+  [ -n "$version" ] && [ "$version" != "(none)" ] ||
+    { echo "debian-source.sh: apt knows no $binary version" >&2; exit 1; }
+  source=$(apt-cache show "$binary=$version" | sed -n 's/^Source: \([^ ]*\).*/\1/p' | head -n 1)
+  [ -n "$source" ] || source=$binary
+fi
 
 if ! apt-cache showsrc "$source" 2>/dev/null | grep -q '^Package:'; then
   . /etc/os-release
