@@ -106,7 +106,6 @@ void Engine::prepare_scenes() {
 void Engine::enter(int32_t row) {
   row_ = row;
   show_.scene_number = row;
-  const TimelineRow& r = rows_[row];
   phase_ = opening(row);
   phase_start_time_ = show_.clock_milliseconds();
   // Loops without a fade-in set the level when their fade-out begins; until
