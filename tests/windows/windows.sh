@@ -31,6 +31,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # runtimes it would offer to install.
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$wine" wineboot --init >/dev/null 2>&1 || { echo "FAIL: wineboot: Wine does not start"; exit 1; }
+# One Wine server for every run: each run started as the last one's server
+# was winding down could be refused by it.
+"$wineserver" -p >/dev/null 2>&1
 windows_run() { "$wine" "$exe" "$@"; }
 
 # --- the same captures -------------------------------------------------------
@@ -107,7 +110,7 @@ fi
 "$vesk" --help >"$work/linux-help"
 windows_run --help >"$work/windows-help" 2>"$work/windows-help-err"
 status=$?
-[ "$status" -eq 0 ] || fail "--help: status $status"
+[ "$status" -eq 0 ] || fail "--help: status $status: $(head -c 300 "$work/windows-help-err")"
 tr -d '\r' <"$work/windows-help" | cmp -s - "$work/linux-help" ||
   fail "--help prints another text: $(tr -d '\r' <"$work/windows-help" | diff - "$work/linux-help" | head -n 4)"
 for bad in "--bogus" "--fps" "--scale 9" "--frames 1-2"; do
