@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +105,25 @@ void fill_frame(std::vector<uint32_t>& frame, std::mt19937& random) {
   }
 }
 
+// A window's memory on a 64-byte boundary, as a surface's rows begin, filled
+// with a byte nothing draws.
+class AlignedScreen {
+ public:
+  explicit AlignedScreen(size_t size) : bytes_(size + 64, 0xA5), size_(size) {}
+  AlignedScreen(const AlignedScreen& other) : AlignedScreen(other.size_) {}
+  uint8_t* data() {
+    const auto at = reinterpret_cast<uintptr_t>(bytes_.data());
+    return bytes_.data() + (64 - at % 64) % 64;
+  }
+  bool holds(const std::vector<uint8_t>& expected) {
+    return expected.size() == size_ && std::memcmp(data(), expected.data(), size_) == 0;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t size_;
+};
+
 // Every case here meets one of the paths: the same width (1x), whole
 // multiples 2 and 3 and beyond the vector wideners' reach, fractional scales
 // up and down, odd sizes whose rows end off any vector's edge, bars on either
@@ -129,6 +149,7 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
   struct Variant {
     const ConverterSet* converters;
     const WidenerSet* wideners;
+    bool streaming = false;
   };
   std::vector<Variant> variants = {{&plain_converters(), &plain_wideners()}};
   if (sse2_converters() && sse2_wideners()) {
@@ -139,6 +160,9 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
   }
   // The vector wideners after the plain converters: the widening alone.
   variants.push_back({&plain_converters(), &fastest_wideners()});
+  // As the window's surface takes them: streamed into rows that begin
+  // anywhere (the pitch below is no multiple of 16).
+  variants.push_back({&fastest_converters(), &fastest_wideners(), true});
 
   std::mt19937 random(17);
   int32_t frames = 0;
@@ -146,15 +170,19 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
     std::vector<uint32_t> frame(static_cast<size_t>(c.width) * c.height);
     for (int32_t format = 0; format < kPixelFormatCount; ++format) {
       const int32_t bytes = kPixelFormats[format].bytes_per_pixel();
-      // A few spare bytes at each row's end, which nothing may touch.
-      const int32_t pitch = c.window_width * bytes + 12;
+      // A few spare bytes at each row's end, which nothing may touch: for
+      // rgb32 rows that begin every 32 bytes, as a surface's do (streamed,
+      // whole multiples of 8 pixels go to them straight from the vectors),
+      // for the other formats rows that begin anywhere.
+      const int32_t pitch = c.window_width * bytes + (format == 0 ? 32 : 12);
       const size_t size = static_cast<size_t>(pitch) * c.window_height;
       std::vector<uint8_t> expected(size, 0xA5);
       std::vector<ScaledPicture> pictures(variants.size());
-      std::vector<std::vector<uint8_t>> screens(variants.size(), std::vector<uint8_t>(size, 0xA5));
+      std::vector<AlignedScreen> screens(variants.size(), AlignedScreen(size));
       for (size_t v = 0; v < variants.size(); ++v) {
         pictures[v].prepare(format, c.window_width, c.window_height, c.width, c.height, c.whole,
                             *variants[v].converters, *variants[v].wideners);
+        pictures[v].set_streaming(variants[v].streaming);
         pictures[v].clear_borders(screens[v].data(), pitch);
       }
       for (int32_t n = 0; n < 3; ++n) {
@@ -163,11 +191,11 @@ TEST(Scaling, EveryWidenerSetGivesThePlainBytesOverManyFramesSizesAndFormats) {
                           c.window_height, expected.data(), pitch, c.whole);
         for (size_t v = 0; v < variants.size(); ++v, ++frames) {
           pictures[v].draw(frame.data(), screens[v].data(), pitch);
-          ASSERT_EQ(screens[v], expected)
+          ASSERT_TRUE(screens[v].holds(expected))
               << c.width << "x" << c.height << " in " << c.window_width << "x"
               << c.window_height << ", " << kPixelFormats[format].name << ", "
               << variants[v].converters->name << " converters, " << variants[v].wideners->name
-              << " wideners, frame " << n;
+              << " wideners" << (variants[v].streaming ? ", streamed" : "") << ", frame " << n;
         }
       }
     }
@@ -231,6 +259,102 @@ TEST(Scaling, DrawingChangesRedrawsOnlyTheRowsThatDiffer) {
   EXPECT_EQ(span.end, 112);    // row 50's first
   span = picture.draw_changes(frame.data(), screen.data(), pitch);
   EXPECT_EQ(span.end, span.first);
+}
+
+// Through frames shaped like the show's, the window that draw_changes()
+// keeps up to date is at every frame the one a whole draw gives; and what
+// stays is left alone by the end of each stretch of them: rows of one colour
+// always, other rows once comparing finds them again (at most kCompareRest
+// and two frames after it gave up on a stretch where every row moved).
+TEST(Scaling, DrawingChangesKeepsThePictureThroughEveryKindOfFrame) {
+  constexpr int32_t kWidth = 160, kHeight = 120;
+  std::mt19937 random(23);
+  std::vector<uint32_t> picture_a(static_cast<size_t>(kWidth) * kHeight);
+  std::vector<uint32_t> picture_b(picture_a.size());
+  fill_frame(picture_a, random);
+  fill_frame(picture_b, random);
+  // What source row `y` of frame `n` of a stretch holds: a row of one
+  // colour (black unless given), a row of one of the pictures, or a new row.
+  enum class Row { black, a, b, fresh, grey, dot };
+  const struct {
+    const char* name;
+    int32_t frames;
+    Row (*row)(int32_t y, int32_t n);
+    int32_t rows_drawn_at_end;  // window rows the last frame draws, at most (-1: any)
+  } stretches[] = {
+      // a still picture under a bar that grows now and then (the loading screen)
+      {"still", 40,
+       [](int32_t y, int32_t n) {
+         if (y < 30) return Row::black;
+         if (y == 100 && n % 5 == 0) return Row::fresh;
+         return Row::a;
+       },
+       0},
+      // every row moves but the black ones (a scene)
+      {"moving", 40, [](int32_t y, int32_t) { return y < 20 ? Row::black : Row::fresh; }, -1},
+      // a fade-out: rows go black from the top
+      {"fade", 20,
+       [](int32_t y, int32_t n) { return y < 6 * n ? Row::black : Row::fresh; }, -1},
+      {"black gap", 20, [](int32_t, int32_t) { return Row::black; }, 0},
+      // a still picture again, its top rows one colour that changes
+      {"still again", 45,
+       [](int32_t y, int32_t n) { return y < 10 ? (n / 7 % 2 ? Row::grey : Row::black) : Row::b; },
+       0},
+      // black rows with a dot that moves towards their start (the waves)
+      {"dots", 20,
+       [](int32_t y, int32_t n) { return y % 3 == 0 && n % 4 != 3 ? Row::dot : Row::black; },
+       -1},
+      // a row that goes between one colour and many
+      {"mixed", 20,
+       [](int32_t y, int32_t n) { return y == 60 && n % 2 ? Row::fresh : Row::b; }, -1},
+  };
+  const struct {
+    const char* format;
+    int32_t window_width, window_height;
+    bool streaming;
+  } windows[] = {{"rgb32", 320, 240, true}, {"rgb565", 360, 270, false}};
+  for (const auto& w : windows) {
+    const int32_t format = pixel_format_named(w.format);
+    const int32_t pitch = w.window_width * kPixelFormats[format].bytes_per_pixel();
+    AlignedScreen screen(static_cast<size_t>(pitch) * w.window_height);
+    std::vector<uint8_t> expected(static_cast<size_t>(pitch) * w.window_height);
+    std::vector<uint32_t> frame(picture_a.size());
+    ScaledPicture kept, whole;
+    kept.prepare(format, w.window_width, w.window_height, kWidth, kHeight);
+    kept.set_streaming(w.streaming);
+    whole.prepare(format, w.window_width, w.window_height, kWidth, kHeight);
+    kept.clear_borders(screen.data(), pitch);
+    whole.clear_borders(expected.data(), pitch);
+    for (const auto& stretch : stretches) {
+      RowSpan span;
+      for (int32_t n = 0; n < stretch.frames; ++n) {
+        for (int32_t y = 0; y < kHeight; ++y) {
+          uint32_t* row = frame.data() + static_cast<size_t>(y) * kWidth;
+          const size_t at = static_cast<size_t>(y) * kWidth;
+          switch (stretch.row(y, n)) {
+            case Row::black: std::fill(row, row + kWidth, 0u); break;
+            case Row::grey: std::fill(row, row + kWidth, 0x808080u); break;
+            case Row::a: std::copy(&picture_a[at], &picture_a[at] + kWidth, row); break;
+            case Row::b: std::copy(&picture_b[at], &picture_b[at] + kWidth, row); break;
+            case Row::fresh:
+              for (int32_t x = 0; x < kWidth; ++x) row[x] = random() & 0xFFFFFF;
+              break;
+            case Row::dot:
+              std::fill(row, row + kWidth, 0u);
+              row[kWidth - 1 - 7 * n] = 0xFFFFFF;
+              break;
+          }
+        }
+        span = kept.draw_changes(frame.data(), screen.data(), pitch);
+        whole.draw(frame.data(), expected.data(), pitch);
+        ASSERT_TRUE(screen.holds(expected)) << w.format << ", " << stretch.name << ", frame " << n;
+      }
+      if (stretch.rows_drawn_at_end >= 0) {
+        EXPECT_LE(span.end - span.first, stretch.rows_drawn_at_end)
+            << w.format << ", at the end of " << stretch.name;
+      }
+    }
+  }
 }
 
 // The plain reference itself, against values worked out by hand: a 2 x 2

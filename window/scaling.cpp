@@ -147,13 +147,21 @@ void ScaledPicture::prepare(int32_t format, int32_t window_width, int32_t window
     ++row_repeats_[scaled_index(i, placement_.height, height)];
   }
   row_.assign(static_cast<size_t>(width) * 4, 0);
+  window_row_.assign(static_cast<size_t>(window_columns) * bytes_, 0);
+  shown_kind_.assign(static_cast<size_t>(height), Shown::unknown);
+  uniform_colour_.assign(static_cast<size_t>(height), 0);
+  shown_.assign(static_cast<size_t>(width) * height, 0);
   all_changed_ = true;
+  comparing_ = true;
+  rest_ = 0;
 
   convert_ = converters.convert[format];
   converted_is_source_ = format == 0;  // rgb32 holds the frame buffer's own words
   const int32_t w = bytes_ - 2;
+  widen_streamed_ = nullptr;
   if (window_columns == 2 * width) {
     widen_ = wideners.twice[w];
+    if (bytes_ == 4 && width % 8 == 0) widen_streamed_ = wideners.twice4_streamed;
   } else if (window_columns == 3 * width) {
     widen_ = wideners.thrice[w];
   } else if (window_columns >= width && wideners.enlarged[w] != nullptr) {
@@ -184,16 +192,35 @@ void ScaledPicture::clear_borders(void* target, int32_t pitch) const {
 
 void ScaledPicture::draw_row(const uint32_t* source, uint8_t* row, int32_t pitch,
                              int32_t repeats) {
+  if (streaming_ && widen_streamed_ != nullptr && reinterpret_cast<uintptr_t>(row) % 32 == 0 &&
+      pitch % 32 == 0) {
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(source);
+    if (!converted_is_source_) {
+      convert_(source, row_.data(), width_);
+      from = row_.data();
+    }
+    widen_streamed_(from, spread_, row, pitch, repeats);
+    return;
+  }
+  // Streamed, the row is made in a buffer this processor keeps at hand and
+  // only then sent to each window row that shows it.
+  uint8_t* const out = streaming_ ? window_row_.data() : row;
   if (placement_.width == width_) {
-    convert_(source, row, width_);
+    convert_(source, out, width_);
   } else if (converted_is_source_) {
-    widen_(reinterpret_cast<const uint8_t*>(source), spread_, row);
+    widen_(reinterpret_cast<const uint8_t*>(source), spread_, out);
   } else {
     convert_(source, row_.data(), width_);
-    widen_(row_.data(), spread_, row);
+    widen_(row_.data(), spread_, out);
   }
   // The window rows that show this source row again are copies of the first.
   const size_t row_bytes = static_cast<size_t>(placement_.width) * bytes_;
+  if (streaming_) {
+    for (int32_t k = 0; k < repeats; ++k) {
+      scaling::stream_row(row + static_cast<std::ptrdiff_t>(k) * pitch, out, row_bytes);
+    }
+    return;
+  }
   for (int32_t k = 1; k < repeats; ++k) {
     std::memcpy(row + static_cast<std::ptrdiff_t>(k) * pitch, row, row_bytes);
   }
@@ -210,49 +237,96 @@ void ScaledPicture::draw(const uint32_t* pixels, void* target, int32_t pitch) {
     draw_row(pixels + static_cast<size_t>(sy) * width_, row, pitch, repeats);
     row += static_cast<std::ptrdiff_t>(repeats) * pitch;
   }
+  if (streaming_) scaling::stream_fence();
 }
+
+namespace {
+
+// Whether every pixel of the row is its first: 16 at a time, which the
+// compiler puts in vector registers, stopping at the first group that is not.
+bool one_colour(const uint32_t* row, int32_t count) {
+  const uint32_t first = row[0];
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    uint32_t differ = 0;
+    for (int32_t k = 0; k < 16; ++k) differ |= row[i + k] ^ first;
+    if (differ != 0) return false;
+  }
+  for (; i < count; ++i) {
+    if (row[i] != first) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_t pitch) {
   const Placement& p = placement_;
   RowSpan drawn{p.y, p.y};
   if (p.width == 0 || p.height == 0) return drawn;
   const size_t row_words = static_cast<size_t>(width_);
-  if (shown_.size() != row_words * height_) {
-    shown_.assign(row_words * height_, 0);
-    all_changed_ = true;
-  }
   uint8_t* row = static_cast<uint8_t*>(target) + static_cast<std::ptrdiff_t>(p.y) * pitch +
                  static_cast<std::ptrdiff_t>(p.x) * bytes_;
   int32_t window_row = p.y;
   bool any = false;
+  // Of the rows compared with their copy: how many were the same.
+  int32_t same_rows = 0;
+  int32_t changed_rows = 0;
   for (int32_t sy = 0; sy < height_; ++sy) {
     const int32_t repeats = row_repeats_[sy];
+    if (repeats == 0) continue;  // a row the window does not show
     const uint32_t* source = pixels + sy * row_words;
     uint32_t* shown = shown_.data() + sy * row_words;
-    if (all_changed_ || std::memcmp(source, shown, row_words * 4) != 0) {
-      std::memcpy(shown, source, row_words * 4);
-      if (repeats > 0) {
-        draw_row(source, row, pitch, repeats);
-        if (!any) drawn.first = window_row;
-        drawn.end = window_row + repeats;
-        any = true;
+    Shown& kind = shown_kind_[sy];
+    // One look along the row, which the show has just drawn, tells most rows
+    // that stay: the black ones.
+    const bool uniform = one_colour(source, width_);
+    bool same = false;
+    if (!all_changed_) {
+      if (uniform) {
+        same = kind == Shown::uniform && uniform_colour_[sy] == source[0];
+      } else if (kind == Shown::copied) {
+        same = std::memcmp(source, shown, row_words * 4) == 0;
+        ++(same ? same_rows : changed_rows);
       }
+    }
+    if (!same) {
+      draw_row(source, row, pitch, repeats);
+      if (uniform) {
+        kind = Shown::uniform;
+        uniform_colour_[sy] = source[0];
+      } else if (comparing_) {
+        std::memcpy(shown, source, row_words * 4);
+        kind = Shown::copied;
+      } else {
+        kind = Shown::unknown;
+      }
+      if (!any) drawn.first = window_row;
+      drawn.end = window_row + repeats;
+      any = true;
     }
     row += static_cast<std::ptrdiff_t>(repeats) * pitch;
     window_row += repeats;
   }
   all_changed_ = false;
+  // A copy costs a quarter of what drawing a row at twice the size does: it
+  // pays while at least one compared row in five was found unchanged. Rows
+  // still copied are compared even while resting; they are the ones that
+  // have stayed.
+  if (comparing_ && same_rows * 4 < changed_rows) {
+    comparing_ = false;
+    rest_ = kCompareRest;
+  } else if (!comparing_ && --rest_ <= 0) {
+    comparing_ = true;
+  }
+  if (streaming_ && any) scaling::stream_fence();
   return drawn;
 }
 
 void ScaledPicture::forget_rows(int32_t first, int32_t end) {
-  const size_t row_words = static_cast<size_t>(width_);
-  if (shown_.size() != row_words * height_) return;  // everything is drawn anyway
   first = std::clamp(first, 0, height_);
   end = std::clamp(end, first, height_);
-  // No picture pixel has its top byte set: these rows differ from any.
-  std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(first * row_words),
-            shown_.begin() + static_cast<std::ptrdiff_t>(end * row_words), 0xFF000000u);
+  std::fill(shown_kind_.begin() + first, shown_kind_.begin() + end, Shown::unknown);
 }
 
 void draw_scaled_plain(const uint32_t* pixels, int32_t width, int32_t height, int32_t format,

@@ -5,6 +5,7 @@
 // converters, widened in the screen's format, and copied down to the window
 // rows that show it again.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +55,16 @@ struct Spread {
 // into the window row at destination.
 using RowWidener = void (*)(const uint8_t* source, const Spread& spread, uint8_t* destination);
 
+// Every pixel of 4 bytes twice, into `rows` window rows `pitch` bytes apart,
+// with streaming stores (window memory another process reads): for rows that
+// begin on a 32-byte boundary, pitch a multiple of 32 and a count of source
+// pixels that is a multiple of 8.
+using StreamedWidener = void (*)(const uint8_t* source, const Spread& spread,
+                                 uint8_t* destination, std::ptrdiff_t pitch, int32_t rows);
+
 // The wideners for pixels of 2, 3 and 4 bytes (index bytes - 2): every repeat
 // 2, every repeat 3, any enlargement (nullptr where the set has none), and any
-// repeats up to counted_limit.
+// repeats up to counted_limit; and the streamed one (nullptr where none).
 struct WidenerSet {
   const char* name;
   RowWidener twice[3];
@@ -64,6 +72,7 @@ struct WidenerSet {
   RowWidener enlarged[3];
   RowWidener counted[3];
   int32_t counted_limit[3];
+  StreamedWidener twice4_streamed = nullptr;
 };
 
 // Pixel by pixel; every other set gives exactly its bytes.
@@ -105,13 +114,23 @@ class ScaledPicture {
   // Makes everything outside the picture black. Needed once per surface: the
   // picture never reaches there.
   void clear_borders(void* target, int32_t pitch) const;
+  // Window memory that another process reads next (a window's surface, which
+  // the screen takes from it): rows go there with streaming stores, past this
+  // processor's caches, where it has them. Off by default.
+  void set_streaming(bool on) { streaming_ = on; }
+
   // The picture (width x height pixels 0x00RRGGBB, rows without gaps) into
   // the window whose first row is at target, rows pitch bytes apart.
   void draw(const uint32_t* pixels, void* target, int32_t pitch);
   // The same for a window that already shows the picture drawn by the
-  // previous call: only the source rows that differ from it are drawn again,
-  // and the window rows between the first and the last of them are returned.
-  // The first call after prepare() or forget() draws every row.
+  // previous call: every source row that differs from it is drawn again, and
+  // the window rows between the first and the last row drawn are returned.
+  // Rows of one colour that keep it are never drawn again; other rows that
+  // stay the same are found by comparing with a copy of the last picture,
+  // for as long as that finds enough of them to pay for the copy (while
+  // nearly every row changes, they are drawn again instead, and the copy
+  // tried again now and then). The first call after prepare() or forget()
+  // draws every row.
   RowSpan draw_changes(const uint32_t* pixels, void* target, int32_t pitch);
   // The window no longer shows what was drawn (a new surface, an exposure).
   void forget() { all_changed_ = true; }
@@ -119,7 +138,18 @@ class ScaledPicture {
   // was drawn over it): the next draw_changes() draws them again.
   void forget_rows(int32_t first, int32_t end);
 
+  // Passes that draw every row of more than one colour before the copy is
+  // tried again, once comparing found too few of them unchanged.
+  static constexpr int32_t kCompareRest = 30;
+
  private:
+  // What a source row's window rows show, as far as draw_changes() knows.
+  enum class Shown : uint8_t {
+    unknown,  // something else, or nothing yet: drawn again next time
+    uniform,  // one colour all along the row, uniform_colour_[row]
+    copied,   // the row as copied into shown_
+  };
+
   void draw_row(const uint32_t* source, uint8_t* row, int32_t pitch, int32_t repeats);
 
   int32_t bytes_ = 4;
@@ -130,7 +160,9 @@ class ScaledPicture {
   Placement placement_;
   RowConverter convert_ = nullptr;
   RowWidener widen_ = nullptr;
+  StreamedWidener widen_streamed_ = nullptr;  // for whole rows doubled, where the set has it
   bool converted_is_source_ = false;  // the 32-bit red-high copy: widen straight from the source
+  bool streaming_ = false;
   Spread spread_;
   std::vector<uint8_t> repeats_;       // what spread_ points to
   std::vector<int32_t> columns_;
@@ -138,8 +170,13 @@ class ScaledPicture {
   std::vector<uint8_t> group_lanes_;
   std::vector<uint8_t> row_repeats_;   // per source row: how many window rows show it
   std::vector<uint8_t> row_;           // one converted source row
-  std::vector<uint32_t> shown_;        // the picture as draw_changes() last drew it
+  std::vector<uint8_t> window_row_;    // one window row, before it is streamed out
+  std::vector<Shown> shown_kind_;      // per source row
+  std::vector<uint32_t> uniform_colour_;
+  std::vector<uint32_t> shown_;        // rows as draw_changes() last drew them, where copied
   bool all_changed_ = true;
+  bool comparing_ = true;              // other rows are copied and compared
+  int32_t rest_ = 0;                   // passes left before comparing again
 };
 
 // The reference for ScaledPicture: the whole window, pixel by pixel, each

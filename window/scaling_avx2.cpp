@@ -42,6 +42,24 @@ void twice4(const uint8_t* source, const Spread& spread, uint8_t* destination) {
   widen_rest4(source, spread, 2 * c, destination);
 }
 
+// Every pixel twice, each pair of registers streamed into every window row
+// that shows the source row: nothing of the window passes through the caches.
+void twice4_streamed(const uint8_t* source, const Spread& spread, uint8_t* destination,
+                     std::ptrdiff_t pitch, int32_t rows) {
+  const __m256i low = lanes(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i high = lanes(4, 4, 5, 5, 6, 6, 7, 7);
+  for (int32_t c = 0; c + 8 <= spread.count; c += 8) {
+    const __m256i p = load(source + 4 * c);
+    const __m256i a = _mm256_permutevar8x32_epi32(p, low);
+    const __m256i b = _mm256_permutevar8x32_epi32(p, high);
+    uint8_t* out = destination + 8 * c;
+    for (int32_t r = 0; r < rows; ++r, out += pitch) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out), a);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 32), b);
+    }
+  }
+}
+
 // Every pixel three times: 8 pixels of 4 bytes into 24.
 void thrice4(const uint8_t* source, const Spread& spread, uint8_t* destination) {
   const __m256i first = lanes(0, 0, 0, 1, 1, 1, 2, 2);
@@ -145,7 +163,8 @@ constexpr WidenerSet kAvx2{"avx2",
                            {thrice2, plain_widen3, thrice4},
                            {enlarged2, nullptr, enlarged4},
                            {counted<2>, plain_widen3, counted<4>},
-                           {16, 255, 8}};
+                           {16, 255, 8},
+                           twice4_streamed};
 
 }  // namespace
 

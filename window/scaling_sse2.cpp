@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -94,12 +95,41 @@ constexpr WidenerSet kSse2{"sse2",
 
 const WidenerSet* sse2_set() { return &kSse2; }
 
+void stream_row(uint8_t* destination, const uint8_t* source, size_t bytes) {
+  // Ordinary stores up to the first 16-byte boundary and after the last.
+  const size_t head = std::min(bytes, (16 - reinterpret_cast<uintptr_t>(destination) % 16) % 16);
+  std::memcpy(destination, source, head);
+  size_t i = head;
+  for (; i + 64 <= bytes; i += 64) {
+    const __m128i a = load(source + i);
+    const __m128i b = load(source + i + 16);
+    const __m128i c = load(source + i + 32);
+    const __m128i d = load(source + i + 48);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(destination + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(destination + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(destination + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(destination + i + 48), d);
+  }
+  for (; i + 16 <= bytes; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(destination + i), load(source + i));
+  }
+  std::memcpy(destination + i, source + i, bytes - i);
+}
+
+void stream_fence() { _mm_sfence(); }
+
 }  // namespace vesk::scaling
 
 #else
 
+#include <cstring>
+
 namespace vesk::scaling {
 const WidenerSet* sse2_set() { return nullptr; }
+void stream_row(uint8_t* destination, const uint8_t* source, size_t bytes) {
+  std::memcpy(destination, source, bytes);
+}
+void stream_fence() {}
 }  // namespace vesk::scaling
 
 #endif

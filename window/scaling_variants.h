@@ -4,6 +4,7 @@
 // compiled into the AVX2 file could be the one the linker keeps for every
 // caller.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "window/scaling.h"
@@ -20,6 +21,13 @@ void widen_rest4(const uint8_t* source, const Spread& spread, int32_t from, uint
 void plain_widen2(const uint8_t* source, const Spread& spread, uint8_t* destination);
 void plain_widen3(const uint8_t* source, const Spread& spread, uint8_t* destination);
 void plain_widen4(const uint8_t* source, const Spread& spread, uint8_t* destination);
+
+// Copies a finished window row (in this processor's cache) to window memory
+// that another process reads next: with streaming stores, past the caches,
+// where the build has them; else a plain copy. stream_fence() then makes
+// every such store visible before the screen is told to read.
+void stream_row(uint8_t* destination, const uint8_t* source, size_t bytes);
+void stream_fence();
 
 // The vector sets as built, whether or not this processor runs them; nullptr
 // where the build has none.

@@ -57,6 +57,9 @@ bool SurfacePresenter::fetch() {
   }
   format_ = format;
   picture_.prepare(format, surface->w, surface->h, width_, height_, whole_multiples_);
+  // The screen reads the surface, not this processor: no use keeping it in
+  // the caches, and writing past them costs less memory traffic.
+  picture_.set_streaming(true);
   box_row_.assign(static_cast<size_t>(surface->w), 0);
   box_converted_.assign(static_cast<size_t>(surface->w) * 4, 0);
   // A new surface holds whatever it holds; the picture never covers the bars.
