@@ -53,3 +53,11 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
   real(renderer);
   note("present");
 }
+
+// The music's start: a run's show time lines up with a capture's from here.
+void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause_on) {
+  static void (*real)(SDL_AudioDeviceID, int);
+  if (real == NULL) real = (void (*)(SDL_AudioDeviceID, int))dlsym(RTLD_NEXT, "SDL_PauseAudioDevice");
+  real(device, pause_on);
+  if (pause_on == 0) note("music");
+}

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The window's processor time over the whole show, against its floor. The
+# show plays in a window at its default size (2x under a 1280 x 1024 virtual
+# X server with openbox), paced at 60 passes a second, with its music on
+# SDL's dummy sound device (rendered as a real device would take it). Two
+# spans of the same run:
+#   before the finale: from the process start to the finale's first pass
+#     (about 101 s; the loading screen's length varies from run to run);
+#   one credits round: from there to the end of the credits' first round
+#     (about 4 min 27 s).
+# Each is the user + system time of the whole process, all its threads, beside
+# its floor: the same passes computed offline (build/vesk-show-passes, which
+# draws each pass as a capture does and writes nothing), the loading screen's
+# passes counted as the window's run had them, plus the present benchmark at
+# that size (vesk-bench surface/rgb32_2x) once per pass. The window's passes
+# line up with the offline ones at the music's start (LD_PRELOAD hook in
+# window_timing/present_times.c). The offline passes and the benchmark run
+# before each round, so that each ratio compares figures taken together.
+#
+# Usage: bench/window_show_cpu.sh [build/vesk] [rounds, default 3] [options for vesk...]
+# A measurement, not a test: nothing here passes or fails. A round takes
+# about 6 min 20 s.
+set -u
+vesk=$(realpath "${1:-build/vesk}")
+rounds=${2:-3}
+shift $(($# > 2 ? 2 : $#))
+build=$(dirname "$vesk")
+for tool in xvfb-run openbox wmctrl cc python3 pkg-config; do
+  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
+done
+for program in "$vesk" "$build/vesk-show-passes" "$build/vesk-bench"; do
+  [ -x "$program" ] || { echo "no program at $program (build with -DVESK_BENCHMARKS=ON)"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck disable=SC2046
+cc -O2 -shared -fPIC -o "$work/present_times.so" "$(dirname "$0")/window_timing/present_times.c" \
+  $(pkg-config --cflags sdl2) -ldl || exit 1
+
+# One window run inside the virtual X server. Prints "key value" lines: the
+# process's processor seconds at the start of the finale and at the round's
+# end, its first picture and the passes between, and each thread's share.
+cat >"$work/inner.sh" <<'INNER'
+set -u
+work=$1 music_pass=$2 finale_pass=$3 end_pass=$4
+shift 4
+openbox >/dev/null 2>&1 & wm=$!
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+python3 - "$work" "$music_pass" "$finale_pass" "$end_pass" "$@" <<'PY'
+import os, signal, subprocess, sys, time
+work, music_pass, finale_pass, end_pass = sys.argv[1], *map(int, sys.argv[2:5])
+argv = sys.argv[5:]
+times = work + "/times"
+ticks = os.sysconf("SC_CLK_TCK")
+fps = 60
+
+def stat_ticks(path):
+    # user + system ticks, past the command name (which may hold spaces)
+    with open(path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+def first(what):
+    try:
+        with open(times) as f:
+            for line in f:
+                name, at = line.split()
+                if name == what:
+                    return int(at) / 1e9
+    except OSError:
+        pass
+    return None
+
+threads = {}  # tid -> [name, most ticks seen]
+def look_at_threads(pid):
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = f.read().strip()
+            t = stat_ticks("/proc/%d/task/%s/stat" % (pid, tid))
+        except OSError:
+            continue
+        entry = threads.setdefault(tid, [name, 0])
+        entry[1] = max(entry[1], t)
+
+def until(moment, pid):
+    while True:
+        left = moment - time.monotonic()
+        if left <= 0:
+            return
+        look_at_threads(pid)
+        time.sleep(min(left, 0.5))
+
+env = dict(os.environ, LD_PRELOAD=work + "/present_times.so", VESK_PRESENT_TIMES=times,
+           SDL_AUDIODRIVER="dummy")
+start = time.monotonic()
+p = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
+stat = "/proc/%d/stat" % p.pid
+music = None
+while music is None and time.monotonic() - start < 60 and p.poll() is None:
+    look_at_threads(p.pid)
+    time.sleep(0.05)
+    music = first("music")
+shown = first("present")
+if music is None or shown is None:
+    p.kill()
+    print("failed no music or no picture")
+    sys.exit(0)
+finale = music + (finale_pass - music_pass) / fps
+until(finale, p.pid)
+at_finale = stat_ticks(stat)
+end = finale + (end_pass - finale_pass) / fps
+until(end, p.pid)
+at_end = stat_ticks(stat)
+look_at_threads(p.pid)
+p.send_signal(signal.SIGKILL)
+p.wait()
+print("before_finale %.2f" % (at_finale / ticks))
+print("credits_round %.2f" % ((at_end - at_finale) / ticks))
+print("first_picture %.1f" % ((shown - start) * 1e3))
+# The passes from the first picture (the loading frame, pass 0) to the
+# finale's first, and the loading screen's among them.
+print("passes_before_finale %d" % round((finale - shown) * fps))
+print("loading_passes %d" % round((music - shown) * fps))
+print("threads " + ", ".join("%s %.2f" % (n, t / ticks)
+      for n, t in sorted(threads.values(), key=lambda e: -e[1]) if t > 0))
+PY
+kill "$wm"
+INNER
+
+# The floor's parts, taken just before each window run.
+offline() {
+  "$build/vesk-show-passes" >"$work/offline" || { echo "vesk-show-passes failed"; exit 1; }
+}
+present_ns() {
+  "$build/vesk-bench" --benchmark_filter='^(baseline/frame_copy|surface/rgb32_2x)$' \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json 2>/dev/null |
+    python3 -c '
+import json, sys
+runs = {b["run_name"]: b["cpu_time"] for b in json.load(sys.stdin)["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+print("%.0f %.0f" % (runs["surface/rgb32_2x"], runs["baseline/frame_copy"]))'
+}
+field() { awk -v k="$1" -v c="${3:-2}" '$1 == k { print $c }' "$2"; }
+
+echo "vesk --window --fps 60 $*, $rounds rounds, $(nproc) processors;" \
+     "load average at start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+printf '%5s  %-14s %8s %8s %7s   %-14s %8s %8s %7s  %s\n' round "before finale" window floor ratio \
+  "credits round" window floor ratio "first picture, threads (s)"
+for round in $(seq "$rounds"); do
+  offline
+  read -r present frame_copy < <(present_ns)
+  music_pass=$(field music "$work/offline")
+  finale_pass=$(field row "$work/offline" 3 | sed -n 9p)
+  end_pass=$(field end "$work/offline")
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash "$work/inner.sh" "$work" "$music_pass" "$finale_pass" "$end_pass" \
+    "$vesk" --window --fps 60 "$@" >"$work/window" 2>/dev/null
+  if grep -q '^failed' "$work/window"; then cat "$work/window"; continue; fi
+  python3 - "$work/offline" "$work/window" "$present" "$frame_copy" "$round" <<'PY' | tee -a "$work/rows"
+import sys
+offline_lines = [l.split() for l in open(sys.argv[1])]
+window = {l.split(" ", 1)[0]: l.split(" ", 1)[1].strip() for l in open(sys.argv[2])}
+present, frame_copy, round_ = float(sys.argv[3]) / 1e9, float(sys.argv[4]) / 1e9, sys.argv[5]
+rows = {l[1]: (int(l[2]), float(l[3])) for l in offline_lines if l[0] == "row"}
+prepared = [(int(l[1]), float(l[2])) for l in offline_lines if l[0] == "prepared"][0]
+music = [int(l[1]) for l in offline_lines if l[0] == "music"][0]
+end = [(int(l[1]), float(l[2])) for l in offline_lines if l[0] == "end"][0]
+finale, title = rows["finale"], rows["title"]
+# The loading screen's passes after its first (which prepares the tables)
+# cost alike: the window's run had its own number of them.
+per_loading_pass = (title[1] - prepared[1]) / (title[0] - prepared[0])
+loading_change = int(window["loading_passes"]) - music
+floor_a = finale[1] + loading_change * per_loading_pass + int(window["passes_before_finale"]) * present
+round_passes = end[0] - finale[0]
+floor_b = end[1] - finale[1] + round_passes * present
+a, b = float(window["before_finale"]), float(window["credits_round"])
+print("%5s  %-14s %8.2f %8.2f %7.2f   %-14s %8.2f %8.2f %7.2f  %s ms; %s" % (
+    round_, "", a, floor_a, a / floor_a, "", b, floor_b, b / floor_b,
+    window["first_picture"], window["threads"]))
+print("#floor %s offline %.2f + %.2f present (%.0f us a pass, %.1f frame copies), round %.2f + %.2f"
+      % (round_, finale[1] + loading_change * per_loading_pass,
+         int(window["passes_before_finale"]) * present, present * 1e6, present / frame_copy,
+         end[1] - finale[1], round_passes * present), file=sys.stderr)
+PY
+done
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+if [ -s "$work/rows" ]; then
+  printf '%5s  %-14s %8s %8s %7s   %-14s %8s %8s %7s\n' median "" \
+    "$(awk '{ print $2 }' "$work/rows" | median)" "$(awk '{ print $3 }' "$work/rows" | median)" \
+    "$(awk '{ print $4 }' "$work/rows" | median)" "" \
+    "$(awk '{ print $5 }' "$work/rows" | median)" "$(awk '{ print $6 }' "$work/rows" | median)" \
+    "$(awk '{ print $7 }' "$work/rows" | median)"
+fi
+echo "load average at end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
