@@ -53,13 +53,15 @@ bool Engine::pass(SavedState* before, bool seen) {
   // One pass: clock, draw, state step; the platform presents it, and the next
   // call finishes it.
   show_.frame_time = show_.clock_seconds();
+  const double now = show_.now();
   Scene& scene = *scenes_[row_];
   // A picture is needed when it is seen, when this scene builds on the one
-  // before, or when the next loop, which may follow this pass, does: a loop
-  // hands over to the next only from its fade-out (Escape or a stop before
-  // it ends the show).
-  const bool next_builds_on_it = phase_ == Phase::fade_out &&
-                                 row_ + 1 < static_cast<int32_t>(rows_.size()) &&
+  // before, or when the next loop, which follows this pass, does: a loop
+  // hands over to the next only from the last pass of its fade-out, the one
+  // whose state step ends it (Escape or a stop before it ends the show).
+  const bool last_pass =
+      phase_ == Phase::fade_out && now >= phase_start_time_ + rows_[row_].fade_time;
+  const bool next_builds_on_it = last_pass && row_ + 1 < static_cast<int32_t>(rows_.size()) &&
                                  !scenes_[row_ + 1]->repaints_every_pixel(opening(row_ + 1));
   const bool drawn = seen || !scene.repaints_every_pixel(phase_) || next_builds_on_it;
   if (drawn) {
@@ -67,7 +69,6 @@ bool Engine::pass(SavedState* before, bool seen) {
   } else {
     scene.advance_pass(show_, phase_);
   }
-  const double now = show_.now();
   state_step(now, drawn);
   scene.after_state_step(show_, phase_, now);
   pass_open_ = true;
