@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/paths.h"
 #include "base/music.h"
@@ -418,12 +420,25 @@ int32_t play_window(const Options& options) {
     StartPoint start(options.fps > 0 ? options.fps : 60, clock, display, volume);
     start.stop_when([] { return g_stop_signal.load(std::memory_order_relaxed) != 0; });
     SdlDialogs dialogs(&g_stop_signal);
-    auto show = std::make_unique<Show>(
-        Platform{start.display(), start.clock(), start.music(), dialogs});
-    auto scenes = std::make_unique<Scenes>();
+    // The show and its scenes are some 14 MB of zeroed tables, made on a
+    // thread of their own while SDL starts its video, the longest part of
+    // opening the window.
+    auto made = std::async(std::launch::async, [&] {
+      return std::pair(
+          std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs}),
+          std::make_unique<Scenes>());
+    });
+    if (!options.start) display.start_video();
+    auto [show, scenes] = made.get();
     ShowEngine engine(*show, *scenes);
-    // The player's actions, its saved states filled from now on.
+    // The player's actions; its saved states are filled once the first
+    // picture is up, or at once for a start point, whose seek waits for them:
+    // SDL's video then starts while they are filled.
     PlayerCore core(engine, *show, start, volume);
+    if (options.start) {
+      core.start_filling();
+      display.start_video();
+    }
     // A signal does not wait for a seek to end.
     core.stop_when([&start] {
       start.unseen_pass();
@@ -442,7 +457,10 @@ int32_t play_window(const Options& options) {
       // The start point's own frame first; from then on the display paces
       // the passes: each present waits until the next is due.
       if (drawn) show->present();
-      while (engine.step()) show->present();
+      while (engine.step()) {
+        show->present();
+        core.start_filling();
+      }
       status = engine.status();
     } else {
       // A window that cannot open at the start point ends the show as one

@@ -74,7 +74,7 @@ void TitleScene::draw_frame_plain(Show& show) {
 // the rows above were stored by the frames before, with the same values. So
 // the reveal buffer holds every revealed picture value above 0, and 0 where
 // the picture has 0, and the screen rows are drawn from its rows.
-void TitleScene::draw_frame(Show& show) {
+void TitleScene::keep_newest_row(const Show& show) {
   const int32_t line = reveal_line_;
   if (line > 0) {
     const uint32_t* picture = show.images.slot0.data();  // [x][y], 480 rows a column
@@ -84,6 +84,11 @@ void TitleScene::draw_frame(Show& show) {
       if (v > 0) newest[x] = v;
     }
   }
+}
+
+void TitleScene::draw_frame(Show& show) {
+  const int32_t line = reveal_line_;
+  keep_newest_row(show);
   uint32_t* frame = show.frame.data();
   // The revealed rows, then the streaks of the last one (of row -1, all 0,
   // before the first).
@@ -95,6 +100,11 @@ void TitleScene::draw_frame(Show& show) {
 }
 
 void TitleScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+
+void TitleScene::advance_pass(Show& show, Phase) {
+  keep_newest_row(show);
+  advance_reveal_line(show);
+}
 
 void TitleScene::save(StateWriter& out, bool) const { out.put(reveal_line_); }
 

@@ -14,6 +14,8 @@ class TitleScene final : public Scene {
   // Nothing to build: the scene reads the title picture as it draws.
   void prepare(Show& show) override;
   void draw_pass(Show& show, Phase phase) override;
+  // For a picture nobody will build on: the reveal goes on, the frame is left.
+  void advance_pass(Show& show, Phase phase) override;
   // The picture builds up over what the frame held.
   bool repaints_every_pixel(Phase) const override { return false; }
   void save(StateWriter& out, bool running) const override;
@@ -36,6 +38,8 @@ class TitleScene final : public Scene {
   // How far the reveal goes: the picture's own height, never more rows than
   // the screen has.
   static int32_t picture_height(const Show& show);
+  // The picture row the frame reveals now, into the reveal buffer.
+  void keep_newest_row(const Show& show);
   void advance_reveal_line(const Show& show);
 
   // Kept row by row, [y + 1][x], so that a revealed row is a screen row.

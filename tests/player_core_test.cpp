@@ -165,6 +165,20 @@ TEST_F(PlayerCoreTest, ActionsLandOnTheContinuousRunsFrames) {
   EXPECT_EQ(w.display.opens_, 1);
 }
 
+// A scene's start asked for at once (a start point), before the filler has
+// met the scene: this thread computes the way itself, drawing only what the
+// scene's first pass builds on, and lands on the continuous run's frame.
+TEST(PlayerCoreFromTheStart, ASceneAskedForAtOnceIsTheContinuousRunsFrame) {
+  const Continuous& c = continuous();
+  for (const int32_t row : {2, 3, 6, 7, kSceneCount - 1}) {
+    SCOPED_TRACE("scene " + std::string(scene_name(row)));
+    Watched w;
+    ASSERT_TRUE(w.core.seek_to_scene(row));
+    EXPECT_EQ(w.core.frame(), c.row_starts[row]);
+    EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(c.row_starts[row]));
+  }
+}
+
 TEST_F(PlayerCoreTest, SeeksOnStopAtTheEndOfTheCreditsFirstRound) {
   Watched& w = watched();
   w.core.filler().wait();

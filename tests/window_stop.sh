@@ -52,13 +52,24 @@ window destroyed from outside|windowclose|0
 EOF
 
 # Stop requests while nothing is on screen yet: during the unseen part before
-# a start point, and while the error box for a missing sound device waits
-# for a click. Each ends the show within a second or two, and the box's own
-# process goes with it.
+# a start point (the finale's comes within a fifth of a second: as soon as
+# the program can take the request), and while the error box for a missing
+# sound device waits for a click. Each ends the show within a second or two,
+# and the box's own process goes with it.
 while IFS='|' read -r name expected delay environment args; do
   eval "set -- $args"
   env $environment "$vesk" "$@" 2>"$work/err" & pid=$!
-  if [ "$delay" = box ]; then
+  if [ "$delay" = caught ]; then
+    # As soon as the program takes SIGTERM itself (bit 15 of the signals it
+    # catches), which it does just before the show starts: the seek to the
+    # start point, unseen, follows at once.
+    for _ in $(seq 1000); do
+      caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+      [ -n "$caught" ] && [ $((0x$caught & 0x4000)) -ne 0 ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.001
+    done
+  elif [ "$delay" = box ]; then
     box=""
     for _ in $(seq 300); do
       box=$(pgrep -P "$pid" | head -n 1)
@@ -80,7 +91,7 @@ while IFS='|' read -r name expected delay environment args; do
     kill -0 "$box" 2>/dev/null && { fail "$name: the box outlived the show"; kill -KILL "$box"; }
   fi
 done <<EOF
-SIGTERM before the finale is reached|143|0.3||--window --scale 1 --silent --start finale
+SIGTERM before the finale is reached|143|caught||--window --scale 1 --silent --start finale
 SIGTERM before a late point is reached|143|1||--window --scale 1 --silent --start 3600
 SIGTERM while the error box waits|255|box|SDL_AUDIODRIVER=none-such|--window --scale 1
 EOF

@@ -49,6 +49,7 @@ bool Engine::pass(SavedState* before, bool seen) {
     enter(next);
   }
   if (before != nullptr) save(*before);
+  if (seen || before != nullptr) pictures_unread_below_ = 0;
 
   // One pass: clock, draw, state step; the platform presents it, and the next
   // call finishes it.
@@ -63,7 +64,8 @@ bool Engine::pass(SavedState* before, bool seen) {
       phase_ == Phase::fade_out && now >= phase_start_time_ + rows_[row_].fade_time;
   const bool next_builds_on_it = last_pass && row_ + 1 < static_cast<int32_t>(rows_.size()) &&
                                  !scenes_[row_ + 1]->repaints_every_pixel(opening(row_ + 1));
-  const bool drawn = seen || !scene.repaints_every_pixel(phase_) || next_builds_on_it;
+  const bool drawn = row_ >= pictures_unread_below_ &&
+                     (seen || !scene.repaints_every_pixel(phase_) || next_builds_on_it);
   if (drawn) {
     scene.draw_pass(show_, phase_);
   } else {
@@ -155,6 +157,18 @@ void Engine::state_step(double now, bool drawn) {
       break;
     case Phase::final:
       break;
+  }
+}
+
+void Engine::leave_out_pictures_before(int32_t row) {
+  // The last loop up to `row` that repaints as it opens: nothing reads the
+  // pictures of the loops before it.
+  pictures_unread_below_ = 0;
+  for (int32_t k = std::min(row, static_cast<int32_t>(rows_.size()) - 1); k >= 1; --k) {
+    if (scenes_[k]->repaints_every_pixel(opening(k))) {
+      pictures_unread_below_ = k;
+      break;
+    }
   }
 }
 

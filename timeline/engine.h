@@ -99,6 +99,13 @@ class Engine {
   // engine must have started up (the same tables prepared).
   void restore(const SavedState& state);
 
+  // For a way to loop `row`'s first pass that nobody watches and that only a
+  // request to end the show stops: until the next pass that is seen or
+  // saved, the unseen passes leave out every picture that no pass up to that
+  // first one builds on (a loop that repaints every pixel as it opens covers
+  // all before it), and only advance the scenes' running state.
+  void leave_out_pictures_before(int32_t row);
+
  private:
   enum class Stage : int32_t { start_up, loops, ended };
 
@@ -130,6 +137,7 @@ class Engine {
   double phase_start_time_ = 0.0;
   int32_t status_ = kExitSuccess;
   int64_t music_start_pass_ = -1;
+  int32_t pictures_unread_below_ = 0;  // loops before this one draw nothing unseen
 };
 
 // Stops and frees the music and closes the display (again, after the

@@ -24,8 +24,11 @@ PlayerCore::PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume
       start_(start),
       volume_(volume),
       fps_(start.skip_clock().fps()),
-      states_(fps_),
-      filler_(states_) {}
+      states_(fps_) {}
+
+void PlayerCore::start_filling() {
+  if (filler_ == nullptr) filler_ = std::make_unique<StateFiller>(states_);
+}
 
 int64_t PlayerCore::first_frame() const {
   // The states begin there; the passes before it only load the pictures.
@@ -39,7 +42,7 @@ int64_t PlayerCore::frame() const {
 }
 
 int64_t PlayerCore::length() const {
-  if (filler_.done()) return filler_.last_pass();
+  if (filler_ != nullptr && filler_->done()) return filler_->last_pass();
   return std::max(frame(), frame_at_seconds(kNominalLength, fps_));
 }
 
@@ -98,10 +101,11 @@ bool PlayerCore::seek_on(int64_t frame) {
 
 int64_t PlayerCore::scene_start(int32_t row) {
   // The filler meets every loop's start long before a person could ask.
+  start_filling();
   int64_t start = states_.row_start(row);
   while (start < 0) {
     const int64_t reached = states_.wait_for(-1);
-    if (filler_.done()) break;
+    if (filler_->done()) break;
     states_.wait_for(reached + 1);
     start = states_.row_start(row);
   }
@@ -109,6 +113,7 @@ int64_t PlayerCore::scene_start(int32_t row) {
 }
 
 bool PlayerCore::seek_to(int64_t frame) {
+  start_filling();
   frame = std::max(frame, first_frame());
   // The filler computes the same passes as fast as this thread would: while
   // it is ahead of the show, or the frame lies behind the show, its states
@@ -120,10 +125,19 @@ bool PlayerCore::seek_to(int64_t frame) {
 }
 
 bool PlayerCore::seek_to_scene(int32_t row) {
-  const int64_t start = scene_start(row);
+  start_filling();
+  // Once the filler has met the loop its states lead there. Before that (a
+  // start point, or a key in the first moments) this thread, at the
+  // show's own priority, computes the way itself, drawing only the pictures
+  // that a pass up to the loop builds on: the seek stops only for the end of
+  // the show.
+  const int64_t start = states_.row_start(row);
   if (start >= 0) return seek_to(start);
   start_.skip();
-  return go_live_drawn(seek_to_row(engine_, start_.skip_clock(), &states_, row, stop_));
+  engine_.leave_out_pictures_before(row);
+  const bool found = seek_to_row(engine_, start_.skip_clock(), &states_, row, stop_);
+  engine_.leave_out_pictures_before(0);
+  return go_live_drawn(found);
 }
 
 bool PlayerCore::go_live_drawn(bool found) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/player_controls.h"
 #include "base/start_point.h"
@@ -22,9 +23,13 @@ inline constexpr double kPreviousSceneGrace = 2.0;  // seconds
 class PlayerCore final : public PlayerControls {
  public:
   // `engine` runs `show` through `start` (which the show is built on) at
-  // `start`'s frame rate; `volume` is the music the show plays through. The
-  // states begin to be filled at once, on a thread of their own.
+  // `start`'s frame rate; `volume` is the music the show plays through.
   PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume& volume);
+
+  // Begins to fill the saved states, on a thread of their own: once the first
+  // picture is up, so that the start has the processor to itself, or at the
+  // first seek, whichever comes first.
+  void start_filling();
   PlayerCore(const PlayerCore&) = delete;
   PlayerCore& operator=(const PlayerCore&) = delete;
 
@@ -49,7 +54,11 @@ class PlayerCore final : public PlayerControls {
   int64_t first_frame() const;
 
   const SavedStates& states() const { return states_; }
-  StateFiller& filler() { return filler_; }
+  // The filler, filling from now on.
+  StateFiller& filler() {
+    start_filling();
+    return *filler_;
+  }
 
  private:
   // The frame a loop begins at, waiting for the filler when it is on its way.
@@ -65,7 +74,7 @@ class PlayerCore final : public PlayerControls {
   int32_t fps_;
   std::function<bool()> stop_;
   SavedStates states_;
-  StateFiller filler_;
+  std::unique_ptr<StateFiller> filler_;
 };
 
 // The last frame whose time on the capture clock is `seconds` or earlier.

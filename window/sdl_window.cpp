@@ -3,6 +3,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <cstring>
@@ -139,17 +140,32 @@ int32_t SdlDisplay::fail(const char* what) {
   return 0;
 }
 
+bool SdlDisplay::start_video() {
+  if (video_) return true;
+  // Signals are the program's to handle: they ask the show to end.
+  if (settings_.stop_signal != nullptr) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  prepare_for_lost_window();
+#if defined(__linux__)
+  // The show reads key presses, never composed text, so the locale's table
+  // of compose sequences (thousands of lines, which libX11 parses as SDL
+  // opens its input method, a quarter of the time to the first picture) is
+  // left out, unless the user names a table of their own. Only SDL's start
+  // reads it: the environment is as it was afterwards.
+  const bool compose_table_given = SDL_getenv("XCOMPOSEFILE") != nullptr;
+  if (!compose_table_given) setenv("XCOMPOSEFILE", "/dev/null", 1);
+#endif
+  video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+#if defined(__linux__)
+  if (!compose_table_given) unsetenv("XCOMPOSEFILE");
+#endif
+  return video_;
+}
+
 int32_t SdlDisplay::open(const char* name, int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
   failure_.clear();
-  if (!video_) {
-    // Signals are the program's to handle: they ask the show to end.
-    if (settings_.stop_signal != nullptr) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    prepare_for_lost_window();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
-    video_ = true;
-  }
+  if (!start_video()) return fail("no display");
   // With no screen SDL falls back to drivers that show nothing; those count
   // only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -72,6 +72,10 @@ class SdlDisplay final : public Display {
   }
   ~SdlDisplay() override { close(); }
 
+  // Starts SDL's video, which open() needs: the longest part of opening the
+  // window, and one that needs no picture yet, so it can come first, beside
+  // other work. False when it cannot start; open() then says why.
+  bool start_video();
   int32_t open(const char* name, int32_t width, int32_t height) override;
   int32_t present(const uint32_t* pixels) override;
   void close() override;
