@@ -42,9 +42,9 @@ first = None
 for _ in range(3000):
     try:
         with open(work + "/times") as f:
-            line = f.readline()
-            if line.startswith("present"):
-                first = int(line.split()[1])
+            shown = [l for l in f if l.startswith("present")]
+            if shown:
+                first = int(shown[0].split()[1])
                 break
     except OSError:
         pass
