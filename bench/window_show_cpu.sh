@@ -14,8 +14,13 @@
 # passes counted as the window's run had them, plus the present benchmark at
 # that size (vesk-bench surface/rgb32_2x) once per pass. The window's passes
 # line up with the offline ones at the music's start (LD_PRELOAD hook in
-# window_timing/present_times.c). The offline passes and the benchmark run
-# before each round, so that each ratio compares figures taken together.
+# window_timing/present_times.c). The offline passes (three times, the least
+# disturbed run counting) and the benchmark run before each round.
+# Beside it, "paced": the same offline passes, each after waiting for its
+# turn at 60 a second as the window's do, run through the same minutes as
+# the window (plus the same present benchmark): a pass that comes after a
+# wait finds less of its memory in the caches, and this tells that apart
+# from what the window itself adds.
 #
 # Usage: bench/window_show_cpu.sh [build/vesk] [rounds, default 3] [options for vesk...]
 # A measurement, not a test: nothing here passes or fails. A round takes
@@ -132,9 +137,13 @@ PY
 kill "$wm"
 INNER
 
-# The floor's parts, taken just before each window run.
+# The floor's parts, taken just before each window run: the offline passes
+# three times (each span's floor is its least disturbed run), and the
+# present benchmark.
 offline() {
-  "$build/vesk-show-passes" >"$work/offline" || { echo "vesk-show-passes failed"; exit 1; }
+  for n in 1 2 3; do
+    "$build/vesk-show-passes" >"$work/offline$n" || { echo "vesk-show-passes failed"; exit 1; }
+  done
 }
 present_ns() {
   "$build/vesk-bench" --benchmark_filter='^(baseline/frame_copy|surface/rgb32_2x)$' \
@@ -150,51 +159,70 @@ field() { awk -v k="$1" -v c="${3:-2}" '$1 == k { print $c }' "$2"; }
 
 echo "vesk --window --fps 60 $*, $rounds rounds, $(nproc) processors;" \
      "load average at start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
-printf '%5s  %-14s %8s %8s %7s   %-14s %8s %8s %7s  %s\n' round "before finale" window floor ratio \
-  "credits round" window floor ratio "first picture, threads (s)"
+echo "floor: the same passes offline, back to back, plus the present benchmark once a pass;"
+echo "paced: the same passes offline, each after its wait at 60 a second, beside the window"
+printf '%5s  %-13s %7s %6s %6s %6s %6s   %-13s %7s %6s %6s %6s %6s  %s\n' round "before finale" \
+  window floor ratio paced ratio "credits round" window floor ratio paced ratio \
+  "first picture; threads (s)"
 for round in $(seq "$rounds"); do
   offline
   read -r present frame_copy < <(present_ns)
-  music_pass=$(field music "$work/offline")
-  finale_pass=$(field row "$work/offline" 3 | sed -n 9p)
-  end_pass=$(field end "$work/offline")
+  music_pass=$(field music "$work/offline1")
+  finale_pass=$(field row "$work/offline1" 3 | sed -n 9p)
+  end_pass=$(field end "$work/offline1")
+  # The paced passes run through the same minutes as the window.
+  "$build/vesk-show-passes" --paced >"$work/paced" & paced=$!
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     bash "$work/inner.sh" "$work" "$music_pass" "$finale_pass" "$end_pass" \
     "$vesk" --window --fps 60 "$@" >"$work/window" 2>/dev/null
+  wait "$paced"
   if grep -q '^failed' "$work/window"; then cat "$work/window"; continue; fi
-  python3 - "$work/offline" "$work/window" "$present" "$frame_copy" "$round" <<'PY' | tee -a "$work/rows"
+  python3 - "$work" "$present" "$frame_copy" "$round" <<'PY' | tee -a "$work/rows"
 import sys
-offline_lines = [l.split() for l in open(sys.argv[1])]
-window = {l.split(" ", 1)[0]: l.split(" ", 1)[1].strip() for l in open(sys.argv[2])}
-present, frame_copy, round_ = float(sys.argv[3]) / 1e9, float(sys.argv[4]) / 1e9, sys.argv[5]
-rows = {l[1]: (int(l[2]), float(l[3])) for l in offline_lines if l[0] == "row"}
-prepared = [(int(l[1]), float(l[2])) for l in offline_lines if l[0] == "prepared"][0]
-music = [int(l[1]) for l in offline_lines if l[0] == "music"][0]
-end = [(int(l[1]), float(l[2])) for l in offline_lines if l[0] == "end"][0]
-finale, title = rows["finale"], rows["title"]
-# The loading screen's passes after its first (which prepares the tables)
-# cost alike: the window's run had its own number of them.
-per_loading_pass = (title[1] - prepared[1]) / (title[0] - prepared[0])
-loading_change = int(window["loading_passes"]) - music
-floor_a = finale[1] + loading_change * per_loading_pass + int(window["passes_before_finale"]) * present
-round_passes = end[0] - finale[0]
-floor_b = end[1] - finale[1] + round_passes * present
+work, present, frame_copy, round_ = sys.argv[1], float(sys.argv[2]) / 1e9, float(sys.argv[3]) / 1e9, sys.argv[4]
+window = {l.split(" ", 1)[0]: l.split(" ", 1)[1].strip() for l in open(work + "/window")}
+
+def spans(path):
+    """The offline run's processor seconds before the finale (with the
+    window's own number of loading passes) and over the credits round."""
+    lines = [l.split() for l in open(path)]
+    rows = {l[1]: (int(l[2]), float(l[3])) for l in lines if l[0] == "row"}
+    prepared = [(int(l[1]), float(l[2])) for l in lines if l[0] == "prepared"][0]
+    music = [int(l[1]) for l in lines if l[0] == "music"][0]
+    end = [(int(l[1]), float(l[2])) for l in lines if l[0] == "end"][0]
+    finale, title = rows["finale"], rows["title"]
+    # The loading screen's passes after its first (which prepares the
+    # tables) cost alike: the window's run had its own number of them.
+    per_loading_pass = (title[1] - prepared[1]) / (title[0] - prepared[0])
+    loading_change = int(window["loading_passes"]) - music
+    return finale[1] + loading_change * per_loading_pass, end[1] - finale[1], end[0] - finale[0]
+
+runs = [spans("%s/offline%d" % (work, n)) for n in (1, 2, 3)]
+offline_a = min(r[0] for r in runs)
+offline_b = min(r[1] for r in runs)
+round_passes = runs[0][2]
+paced_a, paced_b, _ = spans(work + "/paced")
+present_a = int(window["passes_before_finale"]) * present
+present_b = round_passes * present
+floor_a, floor_b = offline_a + present_a, offline_b + present_b
+paced_floor_a, paced_floor_b = paced_a + present_a, paced_b + present_b
 a, b = float(window["before_finale"]), float(window["credits_round"])
-print("%5s  %-14s %8.2f %8.2f %7.2f   %-14s %8.2f %8.2f %7.2f  %s ms; %s" % (
-    round_, "", a, floor_a, a / floor_a, "", b, floor_b, b / floor_b,
+print("%5s  %-13s %7.2f %6.2f %6.2f %6.2f %6.2f   %-13s %7.2f %6.2f %6.2f %6.2f %6.2f  %s ms; %s" % (
+    round_, "", a, floor_a, a / floor_a, paced_floor_a, a / paced_floor_a,
+    "", b, floor_b, b / floor_b, paced_floor_b, b / paced_floor_b,
     window["first_picture"], window["threads"]))
-print("#floor %s offline %.2f + %.2f present (%.0f us a pass, %.1f frame copies), round %.2f + %.2f"
-      % (round_, finale[1] + loading_change * per_loading_pass,
-         int(window["passes_before_finale"]) * present, present * 1e6, present / frame_copy,
-         end[1] - finale[1], round_passes * present), file=sys.stderr)
+print("#floor %s: offline %.2f + present %.2f (%.0f us a pass, %.1f frame copies), paced %.2f;"
+      " round: offline %.2f + present %.2f, paced %.2f"
+      % (round_, offline_a, present_a, present * 1e6, present / frame_copy, paced_a,
+         offline_b, present_b, paced_b), file=sys.stderr)
 PY
 done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 if [ -s "$work/rows" ]; then
-  printf '%5s  %-14s %8s %8s %7s   %-14s %8s %8s %7s\n' median "" \
-    "$(awk '{ print $2 }' "$work/rows" | median)" "$(awk '{ print $3 }' "$work/rows" | median)" \
-    "$(awk '{ print $4 }' "$work/rows" | median)" "" \
-    "$(awk '{ print $5 }' "$work/rows" | median)" "$(awk '{ print $6 }' "$work/rows" | median)" \
-    "$(awk '{ print $7 }' "$work/rows" | median)"
+  printf '%5s  %-13s' median ""
+  for column in 2 3 4 5 6; do printf ' %6s' "$(awk -v c=$column '{ print $c }' "$work/rows" | median)"; done
+  printf '   %-13s' ""
+  for column in 7 8 9 10 11; do printf ' %6s' "$(awk -v c=$column '{ print $c }' "$work/rows" | median)"; done
+  echo
 fi
 echo "load average at end: $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -4,10 +4,15 @@
 // that bench/window_show_cpu.sh holds the window's processor time against.
 // Prints, per loop of the timeline, its first pass and the process's
 // processor seconds then, and the same at the round's end.
+// With --paced, each pass waits for its turn at 60 a second, as the window
+// paces them: the same work, started each time after a wait.
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "base/dialogs.h"
 #include "base/music.h"
@@ -24,9 +29,11 @@ double process_seconds() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vesk;
   constexpr int32_t kFps = 60;
+  const bool paced = argc > 1 && std::strcmp(argv[1], "--paced") == 0;
+  const auto start = std::chrono::steady_clock::now();
   CaptureClock clock(kFps);
   OfflineDisplay display(clock, {}, -1);
   SilentMusic music;
@@ -55,6 +62,11 @@ int main() {
                   process_seconds());
     }
     show->present();
+    if (paced) {
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(engine.passes()) / kFps)));
+    }
   }
   if (scenes->finale.rounds() == 0) {
     std::fprintf(stderr, "vesk-show-passes: the show ended before the credits went round\n");
