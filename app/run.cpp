@@ -432,8 +432,8 @@ int32_t play_window(const Options& options) {
     auto [show, scenes] = made.get();
     ShowEngine engine(*show, *scenes);
     // The player's actions; its saved states are filled once the first
-    // picture is up, or at once for a start point, whose seek waits for them:
-    // SDL's video then starts while they are filled.
+    // picture is up, or at once for a start point, and SDL's video then
+    // starts while they are filled.
     PlayerCore core(engine, *show, start, volume);
     if (options.start) {
       core.start_filling();
