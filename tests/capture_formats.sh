@@ -74,6 +74,9 @@ tail -c +45 "$work/png2/music.wav" | cmp -s - "$work/keep.pcm" || fail "lossless
 # Over the title's stars and streaks, the picture without its bars.
 "$vesk" --capture "$work/high.mp4" --frames 840-870 --video-size 1080p --quality high --silent </dev/null 2>"$work/err" ||
   fail "high: $(cat "$work/err")"
+tags=$(ffprobe -v error -select_streams v:0 -show_entries \
+       stream=pix_fmt,color_range,color_space,color_transfer,color_primaries -of csv=p=0 "$work/high.mp4" </dev/null)
+[ "$tags" = "yuv444p,tv,bt709,bt709,bt709" ] || fail "high: the picture is tagged $tags"
 "$vesk" --capture "$work/title2" --frames 840-870 --scale 2 --silent </dev/null 2>/dev/null || fail "the title's PNG frames failed"
 psnr=$(ffmpeg -nostdin -v info -i "$work/high.mp4" -framerate 60 -start_number 840 -i "$work/title2/frame-%05d.png" \
   -lavfi "[0:v]settb=1/60,setpts=N,crop=1280:960:320:60,scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24[v];[1:v]settb=1/60,setpts=N,format=rgb24[p];[v][p]psnr" \
