@@ -14,7 +14,7 @@ class WavesScene final : public Scene {
  public:
   // The noise lattice, and the field it is filled in to.
   static constexpr int32_t kLatticeRows = 121;
-  static constexpr int32_t kLatticeColumns = 161;
+  static constexpr int32_t kLatticeColumns = vesk::kLatticeColumns;
   static constexpr int32_t kFieldRows = 241;
   static constexpr int32_t kFieldColumns = 321;
 
@@ -36,8 +36,6 @@ class WavesScene final : public Scene {
     int32_t y = 0;
     int32_t z = 0;
   };
-
-  WavesScene();
 
   // Sets the field parameters, reads the wave table, seeds the random
   // generator from the clock and draws the noise tables.
@@ -87,6 +85,8 @@ class WavesScene final : public Scene {
   void fill_lattice_fast(int32_t t, const WaveKernels& kernels);
   void fill_in_field();
   int32_t field_value(int32_t i, int32_t u, int32_t n) const;
+  // What lattice row i's field values are made of.
+  FieldRow field_row(int32_t i, const int32_t* turbulence, int32_t* field) const;
 
   FieldParameters parameters_;
   std::array<int32_t, 1024> wave_{};
@@ -103,8 +103,6 @@ class WavesScene final : public Scene {
   std::array<PaddedRow, kFastOctaves> x_fraction0_{};
   std::array<PaddedRow, kFastOctaves> x_fraction1_{};
   std::array<PaddedRow, kFastOctaves> x_ease_{};
-  // The field column that each screen column shows.
-  std::array<int32_t, kScreenWidth> column_cell_{};
 };
 
 }  // namespace vesk
