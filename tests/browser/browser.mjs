@@ -289,9 +289,11 @@ async function testStartAtSeconds(browser, base) {
   await page.goto(`${base}?t=40`);
   if (!await waitFor(page, '?t=40: the start screen never offered to start',
                      () => window.vesk.state === 'ready', 60000)) return;
-  await page.mouse.click(480, 360);
-  // Paused at once, so that the first picture stays on the canvas.
+  // The click and what the page says in one turn of the page, before any
+  // animation frame can show a picture; paused at once, so that the first
+  // picture stays on the canvas.
   const said = await page.evaluate(() => {
+    document.getElementById('stage').click();
     Module.ccall('vesk_set_paused', null, ['number'], [1]);
     const start = document.getElementById('start');
     return { frames: window.vesk.frames, text: document.getElementById('start-text').textContent,
