@@ -43,12 +43,13 @@ void WavesScene::prepare(Show& show) {
   parameters_.row_offset_factor = 2;
   parameters_.column_divisor = 4;
   for (int32_t i = 0; i < kWaveTableSize; ++i) wave_[i] = kWaveTable[i];
-  build_noise_tables(show);
+  noise_seed_ = show.clock_milliseconds();
+  build_noise_tables(show.random, noise_seed_);
 }
 
-void WavesScene::build_noise_tables(Show& show) {
-  show.random.seed_random(show.clock_milliseconds());
-  auto draw = [&] { return static_cast<float>(show.random.random_real(0, 1)); };
+void WavesScene::build_noise_tables(Random& random, double seed) {
+  random.seed_random(seed);
+  auto draw = [&] { return static_cast<float>(random.random_real(0, 1)); };
   auto component = [&] { return draw() < 0.5f ? -1024 : 0; };
   for (int32_t i = 0; i < 256; ++i) {
     permutation_[i] = i;
@@ -343,5 +344,20 @@ void WavesScene::draw_pass(Show& show, Phase) { draw_frame(show); }
 
 // Every pass follows from the clock alone.
 void WavesScene::advance_pass(Show&, Phase) {}
+
+// The noise tables follow from the clock's reading at prepare, which a show
+// started on another clock read differently: a state restored brings the
+// reading of its own show, and the tables are drawn again from it, with a
+// generator of their own (the show's is restored apart).
+void WavesScene::save(StateWriter& out, bool) const { out.put(noise_seed_); }
+
+void WavesScene::restore(StateReader& in, Show&, bool) {
+  double seed = 0.0;
+  in.get(seed);
+  if (seed == noise_seed_) return;
+  noise_seed_ = seed;
+  Random own;
+  build_noise_tables(own, seed);
+}
 
 }  // namespace vesk

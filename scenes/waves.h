@@ -44,6 +44,9 @@ class WavesScene final : public Scene {
   void enter(Show& show) override;
   void draw_pass(Show& show, Phase phase) override;
   void advance_pass(Show& show, Phase phase) override;
+  // The clock's reading the noise tables were drawn from.
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
   // The draw step of one pass: the time from a fresh clock reading, then the
   // frame.
   void draw_frame(Show& show);
@@ -80,7 +83,8 @@ class WavesScene final : public Scene {
   };
   static Axis axis(int32_t c);
 
-  void build_noise_tables(Show& show);
+  // Seeds `random` from `seed` and draws the noise tables.
+  void build_noise_tables(Random& random, double seed);
   void fill_lattice(int32_t t);
   void fill_lattice_fast(int32_t t, const WaveKernels& kernels);
   void fill_in_field();
@@ -89,6 +93,7 @@ class WavesScene final : public Scene {
   FieldRow field_row(int32_t i, const int32_t* turbulence, int32_t* field) const;
 
   FieldParameters parameters_;
+  double noise_seed_ = 0.0;
   std::array<int32_t, 1024> wave_{};
   std::array<int32_t, 514> permutation_{};
   std::array<Gradient, 514> gradient_{};

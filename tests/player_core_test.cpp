@@ -259,6 +259,32 @@ TEST_P(PlayerCoreTest, StatusSaysTheTimeAndTheScene) {
   EXPECT_STREQ(what, "Scene: ball");
 }
 
+// Passes on the live clock (a window or a page playing from its start) read
+// other times than a capture's, so that the show's phases, its random numbers
+// and the waves' noise tables take other turns there. A seek from such a show
+// lands on the capture's frame all the same, the waves' included, and so does
+// one made while it plays on over the end of a scene.
+TEST_P(PlayerCoreTest, AfterPassesOnTheLiveClockSeeksLandOnTheCapturesFrames) {
+  const Continuous& c = continuous();
+  Watched w(GetParam());
+  const auto play = [&](int32_t passes) {
+    for (int32_t i = 0; i < passes; ++i) {
+      w.clock.seconds_ += 0.0291 + 0.003 * (i % 5);
+      ASSERT_TRUE(w.engine.step());
+      w.show->present();
+    }
+  };
+  play(40);
+  const int64_t waves = c.row_starts[5] + 10 * kFps - 10;
+  ASSERT_TRUE(w.core.seek_to(waves));
+  EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(waves));
+  play(25);
+  EXPECT_TRUE(w.core.act(PlayerAction::forward));
+  const int64_t to = w.core.frame();
+  EXPECT_GT(to, waves + 5 * kFps);
+  EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(to));
+}
+
 // A clock that moves on each time it is read: a budget of N readings lets a
 // seek go N unseen passes or so.
 double g_readings = 0.0;
@@ -301,20 +327,13 @@ TEST(PlayerCoreInSlices, SeeksLandOnTheContinuousRunsFramesAFewPassesAtATime) {
   EXPECT_EQ(w.core.frame(), finale - 10 * kFps);
   land(finale - 10 * kFps);
 
-  // Ahead of the states the show goes on from where it is, and the states
-  // stay where they were.
+  // Beyond the states: they are taken there, the same passes, and kept.
   EXPECT_TRUE(w.core.act(PlayerAction::end));
   land(finale);
-  const int64_t filled = w.filling->last_pass();
+  EXPECT_LT(w.filling->last_pass(), finale);
   EXPECT_TRUE(w.core.act(PlayerAction::forward));
-  EXPECT_EQ(w.core.frame(), finale + 5 * kFps);
   EXPECT_EQ(w.core.status().scene, kSceneCount - 1);
   land(finale + 5 * kFps);
-  EXPECT_EQ(w.filling->last_pass(), filled);
-
-  // Back to where no state is yet: the states are taken there.
-  EXPECT_TRUE(w.core.act(PlayerAction::back_short));
-  land(finale + 4 * kFps);
   EXPECT_GT(w.filling->last_pass(), finale);
 
   // A scene and the show's start.

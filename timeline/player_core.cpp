@@ -180,12 +180,23 @@ bool PlayerCore::halt(const TimeBudget& budget) {
   return stopped_ || budget.spent();
 }
 
+bool PlayerCore::engine_follows() const {
+  // The start-up's passes read no clock until the last, which prepares.
+  return engine_.passes() <= kStartUpPasses || engine_.passes() == follows_;
+}
+
+void PlayerCore::follow_from(int64_t frame) {
+  if (engine_follows() || !engine_.started_up()) return;
+  if (filling_.states().restore_nearest(engine_, frame, false) >= 0) follows_ = engine_.passes();
+}
+
 bool PlayerCore::compute_to_row(const TimeBudget& budget) {
   const auto stop = [&] { return halt(budget); };
   // The states meet every loop's start, unless the show has gone further
   // than they have and the loop lies ahead of it: then it finds the start
   // itself.
-  const bool from_engine = engine_.started_up() && engine_.passes() > filling_.last_pass() &&
+  const bool from_engine = engine_follows() && engine_.started_up() &&
+                           engine_.passes() > filling_.last_pass() &&
                            engine_.next_pass_row() < target_row_;
   if (!from_engine && !filling_.reach_row(target_row_, budget)) return false;
   const int64_t start = scene_start(target_row_);
@@ -195,9 +206,11 @@ bool PlayerCore::compute_to_row(const TimeBudget& budget) {
     target_row_ = -1;
     return true;
   }
-  CaptureClock& clock = start_.skip_clock();
-  if (!seek_to_row(engine_, clock, &filling_.states(), target_row_, stop)) return true;
-  return stopped_ || engine_.next_pass_row() >= target_row_;
+  const SavedStates& states = filling_.states();
+  follow_from(states.last_pass_before_row(target_row_));
+  const bool going = seek_to_row(engine_, start_.skip_clock(), &states, target_row_, stop);
+  follows_ = engine_.passes();
+  return !going || stopped_ || engine_.next_pass_row() >= target_row_;
 }
 
 bool PlayerCore::compute_to_frame(const TimeBudget& budget) {
@@ -205,17 +218,21 @@ bool PlayerCore::compute_to_frame(const TimeBudget& budget) {
   const int64_t frame = std::max(target_frame_, first_frame());
   target_frame_ = frame;
   // A state within an interval of the frame serves best; short of one, the
-  // show itself when it is further than the states and not past the frame.
+  // show itself when it is further than the states and not past the frame,
+  // and has passed only on the states' clock (a seek a slice at a time).
   // Otherwise the states are taken on to there: the same passes, and kept.
-  const bool covered = filling_.done() || filling_.last_pass() + kStateInterval > frame;
-  const bool show_nearer = engine_.started_up() && engine_.passes() <= frame &&
-                           engine_.passes() >= filling_.last_pass();
-  if (!covered && !show_nearer && !filling_.reach(frame - kStateInterval + 1, budget)) {
+  const int64_t filled = filling_.last_pass();
+  const bool covered = filling_.done() || (filled >= 0 && filled + kStateInterval > frame);
+  const bool show_nearer = engine_follows() && engine_.started_up() &&
+                           engine_.passes() <= frame && engine_.passes() >= filled;
+  if (!covered && !show_nearer &&
+      !filling_.reach(std::max<int64_t>(frame - kStateInterval + 1, 0), budget)) {
     return false;
   }
-  CaptureClock& clock = start_.skip_clock();
-  if (!seek(engine_, clock, &filling_.states(), frame, stop)) return true;
-  return stopped_ || engine_.passes() >= frame;
+  follow_from(frame);
+  const bool going = seek(engine_, start_.skip_clock(), &filling_.states(), frame, stop);
+  follows_ = engine_.passes();
+  return !going || stopped_ || engine_.passes() >= frame;
 }
 
 SeekProgress PlayerCore::land() {

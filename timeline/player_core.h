@@ -94,6 +94,14 @@ class PlayerCore final : public PlayerControls {
   bool seek_on(int64_t frame);
   // Asked before every unseen pass of a seek: true ends what it computes.
   bool halt(const TimeBudget& budget);
+  // Whether the show's passes so far are those of the states' show: none
+  // since a seek on the live clock, which reads other times than the
+  // capture's, so that its phases, its random numbers and its tables take
+  // other turns.
+  bool engine_follows() const;
+  // A show that does not follow is put on the latest state at or before
+  // `frame` (when there is one).
+  void follow_from(int64_t frame);
   // Computes unseen towards the target until it is there, the show has
   // ended, a stop is asked for or the budget is spent: false in the last
   // case.
@@ -115,6 +123,7 @@ class PlayerCore final : public PlayerControls {
   int64_t target_frame_ = -1;  // the frame a seek goes to
   int32_t target_row_ = -1;    // or the loop whose first pass it shows
   int64_t shown_frame_ = 0;    // the frame on screen when the seek began
+  int64_t follows_ = 0;        // the show's passes when a seek last computed
   bool stopped_ = false;       // the seek was asked to end where it is
 };
 
