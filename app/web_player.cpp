@@ -41,10 +41,10 @@ void PageStates::fill_until(double deadline, bool tape_first) {
     while (!budget.spent() && tape_block()) {
     }
   }
-  const int32_t finale = kSceneCount - 1;
-  filling_.reach_row(finale, budget);
-  while (!done() && !budget.spent()) {
-    filling_.advance();
+  const auto spent = [&] { return budget.spent(); };
+  filling_.reach_row(kSceneCount - 1, spent);
+  while (!done() && !spent()) {
+    filling_.progress();
     tape_block();
   }
 }

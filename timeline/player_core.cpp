@@ -107,7 +107,8 @@ bool PlayerCore::act(PlayerAction action) {
     case PlayerAction::previous_scene: {
       int32_t row = std::max(scene(), 0);
       // A start not known yet is not within the grace either.
-      filling_.reach_row(row, act_budget());
+      const TimeBudget budget = act_budget();
+      filling_.reach_row(row, [&] { return budget.spent(); });
       const int64_t start = scene_start(row);
       const double grace = kPreviousSceneGrace * fps_;
       if (row > 0 && start >= 0 && static_cast<double>(now - start) < grace) --row;
@@ -180,6 +181,10 @@ bool PlayerCore::halt(const TimeBudget& budget) {
   return stopped_ || budget.spent();
 }
 
+bool PlayerCore::give_up(const TimeBudget& budget) {
+  return halt(budget) || show_.stop_requested();
+}
+
 bool PlayerCore::engine_follows() const {
   // The start-up's passes read no clock until the last, which prepares.
   return engine_.passes() <= kStartUpPasses || engine_.passes() == follows_;
@@ -194,11 +199,14 @@ bool PlayerCore::compute_to_row(const TimeBudget& budget) {
   const auto stop = [&] { return halt(budget); };
   // The states meet every loop's start, unless the show has gone further
   // than they have and the loop lies ahead of it: then it finds the start
-  // itself.
-  const bool from_engine = engine_follows() && engine_.started_up() &&
-                           engine_.passes() > filling_.last_pass() &&
+  // itself. A stop asked for meanwhile ends the waiting: nothing will be
+  // shown, and the show goes on to end by its own rules.
+  const bool from_engine = engine_follows() && engine_.passes() > filling_.last_pass() &&
                            engine_.next_pass_row() < target_row_;
-  if (!from_engine && !filling_.reach_row(target_row_, budget)) return false;
+  if (!from_engine && !filling_.reach_row(target_row_, [&] { return give_up(budget); }) &&
+      !show_.stop_requested()) {
+    return false;
+  }
   const int64_t start = scene_start(target_row_);
   if (start >= 0) {
     // A frame like any other from here on.
@@ -223,10 +231,12 @@ bool PlayerCore::compute_to_frame(const TimeBudget& budget) {
   // Otherwise the states are taken on to there: the same passes, and kept.
   const int64_t filled = filling_.last_pass();
   const bool covered = filling_.done() || (filled >= 0 && filled + kStateInterval > frame);
-  const bool show_nearer = engine_follows() && engine_.started_up() &&
-                           engine_.passes() <= frame && engine_.passes() >= filled;
+  const bool show_nearer =
+      engine_follows() && engine_.passes() <= frame && engine_.passes() >= filled;
   if (!covered && !show_nearer &&
-      !filling_.reach(std::max<int64_t>(frame - kStateInterval + 1, 0), budget)) {
+      !filling_.reach(std::max<int64_t>(frame - kStateInterval + 1, 0),
+                      [&] { return give_up(budget); }) &&
+      !show_.stop_requested()) {
     return false;
   }
   follow_from(frame);

@@ -94,6 +94,9 @@ class PlayerCore final : public PlayerControls {
   bool seek_on(int64_t frame);
   // Asked before every unseen pass of a seek: true ends what it computes.
   bool halt(const TimeBudget& budget);
+  // Asked while a seek waits for the states: true ends the waiting (the
+  // budget is spent, or a stop was asked for, after which nothing is shown).
+  bool give_up(const TimeBudget& budget);
   // Whether the show's passes so far are those of the states' show: none
   // since a seek on the live clock, which reads other times than the
   // capture's, so that its phases, its random numbers and its tables take

@@ -24,30 +24,49 @@ class StateFilling {
   virtual ~StateFilling() = default;
 
   virtual const SavedStates& states() const = 0;
-  // Works towards a state kept at `pass` or later (or every state kept)
-  // until the budget is spent: true once there is.
-  virtual bool reach(int64_t pass, const TimeBudget& budget) = 0;
-  // The same until the states know where loop `row` begins.
-  virtual bool reach_row(int32_t row, const TimeBudget& budget) = 0;
   // True once every state is kept.
   virtual bool done() const = 0;
   // The pass of the latest state so far; once done, the end of the credits'
   // first round.
   virtual int64_t last_pass() const = 0;
+  // A little further: one more pass computed, or the thread waited for until
+  // it keeps its next state. False once every state is kept.
+  virtual bool progress() = 0;
+
+  // Works towards a state kept at `pass` or later (or every state kept)
+  // until `give_up()`, asked before each step: true once there is.
+  template <class GiveUp>
+  bool reach(int64_t pass, GiveUp&& give_up) {
+    return fill_while([&] { return last_pass() < pass; }, give_up);
+  }
+  // The same until the states know where loop `row` begins.
+  template <class GiveUp>
+  bool reach_row(int32_t row, GiveUp&& give_up) {
+    return fill_while([&] { return states().row_start(row) < 0; }, give_up);
+  }
+
+ private:
+  template <class Short, class GiveUp>
+  bool fill_while(Short&& short_of, GiveUp&& give_up) {
+    while (!done() && short_of()) {
+      if (give_up()) return false;
+      progress();
+    }
+    return true;
+  }
 };
 
-// On a thread of its own from the moment it is made. Asked, it waits for the
-// thread whatever the budget: the thread computes the same passes as fast as
-// the one asking would.
+// On a thread of its own from the moment it is made: the thread computes
+// the same passes as fast as the one asking would, so a player waits for it
+// while it is on its way.
 class ThreadFilling final : public StateFilling {
  public:
   explicit ThreadFilling(int32_t fps) : states_(fps), filler_(states_) {}
 
   const SavedStates& states() const override { return states_; }
-  bool reach(int64_t pass, const TimeBudget& budget) override;
-  bool reach_row(int32_t row, const TimeBudget& budget) override;
   bool done() const override { return filler_.done(); }
   int64_t last_pass() const override { return filler_.last_pass(); }
+  bool progress() override;
 
   // Until every state is kept.
   void wait() { filler_.wait(); }
@@ -57,22 +76,16 @@ class ThreadFilling final : public StateFilling {
   StateFiller filler_;
 };
 
-// A pass at a time, whenever the platform has time to spare (advance) or a
-// player wants the states further (reach).
+// A pass at a time, whenever the platform has time to spare or a player
+// wants the states further.
 class IdleFilling final : public StateFilling {
  public:
   explicit IdleFilling(int32_t fps) : states_(fps), fill_(states_) {}
 
   const SavedStates& states() const override { return states_; }
-  bool reach(int64_t pass, const TimeBudget& budget) override;
-  bool reach_row(int32_t row, const TimeBudget& budget) override;
   bool done() const override { return fill_.done(); }
   int64_t last_pass() const override { return fill_.last_pass(); }
-
-  // One pass more: false once every state is kept.
-  bool advance() { return fill_.advance(); }
-  // Passes until the budget is spent or every state is kept.
-  void fill(const TimeBudget& budget);
+  bool progress() override { return fill_.advance(); }
 
  private:
   SavedStates states_;
