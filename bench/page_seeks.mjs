@@ -9,16 +9,8 @@
 // Usage (from the repository's root, after ./test.sh has installed
 // puppeteer-core in build/browser-tests):
 //   VESK_BROWSER_MODULES=build/browser-tests node bench/page_seeks.mjs [--site build-web/site] [--rounds N]
-import fs from 'node:fs';
-import os from 'node:os';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchChromium } from '../tests/browser/chromium.mjs';
 import { serve } from '../web/serve.mjs';
-
-const installed = path.resolve(process.env.VESK_BROWSER_MODULES ||
-                               path.join(path.dirname(fileURLToPath(import.meta.url)), '../tests/browser'));
-const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
 const options = { site: 'build-web/site', rounds: 3 };
 for (let i = 2; i < process.argv.length; i++) {
@@ -91,15 +83,8 @@ const filled = ['End', 'Home', 'PageDown', 'PageDown', 'ArrowRight', 'ArrowRight
 
 const server = await serve(options.site, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--no-first-run'],
-});
+const chromium = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
+const { browser } = chromium;
 const results = { first: [], early: [], finaleFirst: [], filled: [], start: {}, fill: [] };
 try {
   for (let round = 1; round <= options.rounds; round++) {
@@ -149,9 +134,8 @@ try {
     console.error(`round ${round} of ${options.rounds} done`);
   }
 } finally {
-  await browser.close();
+  await chromium.close();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 
 const summary = (values) => {

@@ -25,15 +25,10 @@
 //           live, controls, touch
 import fs from 'node:fs';
 import os from 'node:os';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
+import { launchChromium } from './chromium.mjs';
 import { testControls, testPreview, testTouch } from './controls.mjs';
-
-// puppeteer-core as browser.sh installed it (npm ci), beside the build.
-const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
-const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
 const options = { site: null, references: [], record: null, shots: null, only: null };
 for (let i = 2; i < process.argv.length; i++) {
@@ -489,15 +484,8 @@ for (const file of fs.readdirSync(options.site)) {
 }
 const bareServer = await serve(bare, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--no-first-run'],
-});
+const chromium = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
+const { browser } = chromium;
 // What the player's tests (controls.mjs) use of this file.
 const helpers = { fail, ok, waitFor, newPage, options };
 const runs = (name) => !options.only || options.only.has(name);
@@ -515,10 +503,9 @@ try {
 } catch (error) {
   fail(`the test itself failed: ${error.stack}`);
 } finally {
-  await browser.close();
+  await chromium.close();
   server.close();
   bareServer.close();
-  fs.rmSync(profile, { recursive: true, force: true });
   fs.rmSync(bare, { recursive: true, force: true });
 }
 console.log(failures === 0 ? 'every browser test passed' : `${failures} browser tests failed`);
