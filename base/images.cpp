@@ -11,6 +11,11 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
+#if defined(__EMSCRIPTEN__)
+// The page has one thread, and WebAssembly's thread-local storage would want
+// its atomics besides the bulk memory copies the page is built with.
+#define STBI_NO_THREAD_LOCALS
+#endif
 #include <stb_image.h>
 
 namespace vesk {

@@ -4,6 +4,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 
@@ -26,6 +28,13 @@ void draw_row(uint32_t* target, const int32_t* values) {
     const __m128i drawn = _mm_cmpgt_epi32(v, zero);
     _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(drawn, v),
                                           _mm_andnot_si128(drawn, _mm_loadu_si128(pixels))));
+  }
+#elif defined(__wasm_simd128__)
+  const v128_t zero = wasm_i32x4_splat(0);
+  for (; x + 4 <= kScreenWidth - 4; x += 4) {
+    const v128_t v = wasm_v128_load(values + x);
+    uint32_t* pixels = target + x;
+    wasm_v128_store(pixels, wasm_v128_bitselect(v, wasm_v128_load(pixels), wasm_i32x4_gt(v, zero)));
   }
 #endif
   for (; x < kScreenWidth - 1; ++x) {

@@ -54,7 +54,8 @@ EOF
 # Stop requests while nothing is on screen yet: during the unseen part before
 # a start point, and while the error box for a missing sound device waits
 # for a click. Each ends the show within a second or two, and the box's own
-# process goes with it.
+# process goes with it. The finale is reached about 0.2 s after the start on
+# an idle machine, later on a busy one: the request comes well before.
 while IFS='|' read -r name expected delay environment args; do
   eval "set -- $args"
   env $environment "$vesk" "$@" 2>"$work/err" & pid=$!
@@ -80,7 +81,7 @@ while IFS='|' read -r name expected delay environment args; do
     kill -0 "$box" 2>/dev/null && { fail "$name: the box outlived the show"; kill -KILL "$box"; }
   fi
 done <<EOF
-SIGTERM before the finale is reached|143|0.3||--window --scale 1 --silent --start finale
+SIGTERM before the finale is reached|143|0.05||--window --scale 1 --silent --start finale
 SIGTERM before a late point is reached|143|1||--window --scale 1 --silent --start 3600
 SIGTERM while the error box waits|255|box|SDL_AUDIODRIVER=none-such|--window --scale 1
 EOF

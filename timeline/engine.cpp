@@ -55,12 +55,15 @@ bool Engine::pass(SavedState* before, bool seen) {
   show_.frame_time = show_.clock_seconds();
   Scene& scene = *scenes_[row_];
   // A picture is needed when it is seen, when this scene builds on the one
-  // before, or when the next loop, which may follow this pass, does: a loop
-  // hands over to the next only from its fade-out (Escape or a stop before
-  // it ends the show).
-  const bool next_builds_on_it = phase_ == Phase::fade_out &&
-                                 row_ + 1 < static_cast<int32_t>(rows_.size()) &&
-                                 !scenes_[row_ + 1]->repaints_every_pixel(opening(row_ + 1));
+  // before, or when the next loop, which follows this pass, does: a loop
+  // hands over to the next only from the last pass of its fade-out (Escape or
+  // a stop before it ends the show), the one whose time reaches the fade's
+  // end. Every pass repainting every pixel, that pass alone makes the picture
+  // handed over.
+  const bool next_builds_on_it =
+      phase_ == Phase::fade_out && show_.now() >= phase_start_time_ + rows_[row_].fade_time &&
+      row_ + 1 < static_cast<int32_t>(rows_.size()) &&
+      !scenes_[row_ + 1]->repaints_every_pixel(opening(row_ + 1));
   const bool drawn = seen || !scene.repaints_every_pixel(phase_) || next_builds_on_it;
   if (drawn) {
     scene.draw_pass(show_, phase_);

@@ -18,7 +18,7 @@ void SavedStates::keep(SavedState state) {
   states_.push_back(std::move(state));
 }
 
-int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
+int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame, bool engine_follows) const {
   std::lock_guard lock(mutex_);
   const auto after = std::upper_bound(states_.begin(), states_.end(), frame,
                                       [](int64_t f, const SavedState& s) { return f < s.pass; });
@@ -26,7 +26,8 @@ int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
   const SavedState& state = *(after - 1);
   // Going on from where the engine is costs less than restoring an earlier
   // point.
-  if (engine.started_up() && engine.passes() <= frame && engine.passes() >= state.pass) {
+  if (engine_follows && engine.started_up() && engine.passes() <= frame &&
+      engine.passes() >= state.pass) {
     return engine.passes();
   }
   engine.restore(state);

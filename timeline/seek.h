@@ -49,9 +49,11 @@ class SavedStates {
   // Takes a state whose pass lies after every kept one.
   void keep(SavedState state);
   // Restores the latest state at or before `frame` into the engine, unless the
-  // engine is already nearer (at or before `frame`, after that state). The
-  // pass the engine is at afterwards, or -1 when no state serves.
-  int64_t restore_nearest(Engine& engine, int64_t frame) const;
+  // engine is already nearer (at or before `frame`, after that state) and
+  // `engine_follows` (its passes are those of the states' show: it has run
+  // unseen on the capture clock since a state or the start). The pass the
+  // engine is at afterwards, or -1 when no state serves.
+  int64_t restore_nearest(Engine& engine, int64_t frame, bool engine_follows = true) const;
   size_t count() const;
   // The pass of the latest state before loop `row` begins, or -1.
   int64_t last_pass_before_row(int32_t row) const;

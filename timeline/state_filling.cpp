@@ -1,0 +1,13 @@
+#include "timeline/state_filling.h"
+
+namespace vesk {
+
+bool ThreadFilling::progress() {
+  // The filler notes where a loop begins before it keeps the next state.
+  const int64_t reached = states_.wait_for(-1);
+  if (filler_.done()) return false;
+  states_.wait_for(reached + 1);
+  return !filler_.done();
+}
+
+}  // namespace vesk
