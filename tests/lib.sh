@@ -1,8 +1,32 @@
-# Helpers the window scripts share; sourced inside their virtual X server.
-# Each waits for the thing it names, never for a fixed time.
+# Helpers the test scripts share: sourced at their top, and again inside the
+# virtual X server by the window scripts. Each waits for the thing it names,
+# never for a fixed time.
 
 failures=${failures:-0}
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Ends the script, failed, unless every tool named is on PATH.
+needs() {  # tool...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
+  done
+}
+
+# A scratch folder in `work`, removed when the script ends (after the command
+# given, which cleans up what else the script left).
+# shellcheck disable=SC2120  # the command is for the scripts that have one
+scratch() {  # [command]
+  work=$(mktemp -d)
+  # shellcheck disable=SC2064  # the command is fixed now, the folder read at the end
+  trap "${1:+$1; }"'rm -rf "$work"' EXIT
+}
+
+# Ends the script: the sentence when nothing failed, status 1 when anything did.
+finish() {  # sentence
+  [ "$failures" -eq 0 ] && echo "$1"
+  exit $((failures > 0))
+}
 
 # Starts openbox and waits until it manages windows; its pid in `wm`.
 start_window_manager() {
