@@ -40,18 +40,24 @@ start_window_manager() {
 # begins with Vesk).
 show_window() { xdotool search --onlyvisible --name "${1:-^Vesk}" 2>/dev/null | tail -n 1; }
 
-# Waits for the show's window while the program `pid` runs (the unseen part
-# of a --start may take a while on a slow build) and prints it, or nothing.
-wait_window() {  # pid [title pattern]
-  local window=""
+# Runs the command until it prints something, while the program `pid` runs
+# (the unseen part of a --start may take a while on a slow build), and prints
+# that, or nothing.
+wait_for() {  # pid, command...
+  local pid=$1 found=""
+  shift
   for _ in $(seq 1200); do
-    window=$(show_window "${2:-^Vesk}")
-    [ -n "$window" ] && break
-    kill -0 "$1" 2>/dev/null || break
+    found=$("$@")
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "$window"
+  echo "$found"
 }
+
+# Waits for the show's window while the program `pid` runs and prints it, or
+# nothing.
+wait_window() { wait_for "$1" show_window "${2:-^Vesk}"; }  # pid [title pattern]
 
 # True when the program `pid` has ended within so many tenths of a second.
 ends_within() {  # pid, tenths of a second
