@@ -8,10 +8,8 @@
 set -u
 vesk=$1
 command -v ffmpeg >/dev/null || { echo "needs ffmpeg (tools/deps.sh test installs it)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 # The stand-in: its arguments one a line, the picture it was fed, and a file
 # where the video would be.
@@ -60,5 +58,4 @@ web scale 2|--scale 2|scale=iw*2:ih*2:flags=neighbor,$convert,format=yuv420p
 high scale 3|--scale 3 --quality high|scale=iw*3:ih*3:flags=neighbor,$convert,format=yuv444p
 EOF
 
-[ "$failures" -eq 0 ] && echo "converted before or after the pixels are repeated, the pictures are the same"
-exit "$failures"
+finish "converted before or after the pixels are repeated, the pictures are the same"

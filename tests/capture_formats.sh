@@ -6,13 +6,9 @@
 # holds the sound track alone, the very sound of a folder capture's music.wav.
 set -u
 vesk=$1
-for tool in ffmpeg ffprobe pngtopnm pamcut pnmtoplainpnm; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+needs ffmpeg ffprobe pngtopnm pamcut pnmtoplainpnm
+scratch
 
 # The mean of each channel over a rectangle of a PPM: "r g b".
 mean_rgb() {  # file, x, y, width, height
@@ -98,5 +94,4 @@ ffmpeg -nostdin -v error -i "$work/music.flac" -f s16le - | cmp -s - <(tail -c +
 "$vesk" --capture "$work/never.wav" --frames 100-200 --seconds 1 </dev/null >/dev/null 2>&1
 [ $? -eq 1 ] && [ ! -e "$work/never.wav" ] || fail "a sound file with no frames: status or file left"
 
-[ "$failures" -eq 0 ] && echo "sizes, qualities and the sound track alone are what they promise"
-exit "$failures"
+finish "sizes, qualities and the sound track alone are what they promise"

@@ -6,12 +6,10 @@
 # SDL's disk audio driver; the window is created once.
 set -u
 vesk=$1
-for tool in xvfb-run openbox xdotool xwininfo wmctrl xwd xwdtopnm pamcut pamdepth pngtopnm \
-            pnmtoplainpnm python3; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox xdotool xwininfo wmctrl xwd xwdtopnm pamcut pamdepth pngtopnm \
+  pnmtoplainpnm python3
+scratch
 fps=30
 
 # Where the scenes begin at 30 frames a second: a capture from a scene writes
@@ -48,7 +46,6 @@ frames=$(cut -d'|' -f2 "$work/steps" | sort -n -u | paste -s -d,)
 cat >"$work/inner.sh" <<'INNER'
 set -u
 vesk=$1 work=$2 lib=$3 fps=$4
-failures=0
 . "$lib"
 start_window_manager || exit 1
 
@@ -172,7 +169,7 @@ fi
 kill "$wm" 2>/dev/null
 # The disk driver says where it writes.
 if grep -v -e '^CRITICAL: ' "$work/stderr" | grep -q .; then fail "standard error said: $(cat "$work/stderr")"; fi
-exit "$failures"
+exit $((failures > 0))
 INNER
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work" \
   "$(dirname "$0")/lib.sh" "$fps"
