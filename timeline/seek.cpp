@@ -12,24 +12,41 @@
 
 namespace vesk {
 
-void SavedStates::keep(SavedState state) {
+namespace {
+// The room for unpacking a state that stays between restores.
+constexpr size_t kKeptUnpacked = 64 << 10;
+}  // namespace
+
+void SavedStates::keep(const SavedState& state) {
+  packing_.clear();
+  packer_.pack(state.bytes.data(), state.bytes.size(), packing_);
+  Kept kept{state.pass, state.row, state.bytes.size(),
+            std::vector<uint8_t>(packing_.begin(), packing_.end())};
   std::lock_guard lock(mutex_);
-  bytes_ += state.size_in_bytes();
-  states_.push_back(std::move(state));
+  bytes_ += kept.packed.capacity();
+  states_.push_back(std::move(kept));
 }
 
 int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
   std::lock_guard lock(mutex_);
   const auto after = std::upper_bound(states_.begin(), states_.end(), frame,
-                                      [](int64_t f, const SavedState& s) { return f < s.pass; });
+                                      [](int64_t f, const Kept& s) { return f < s.pass; });
   if (after == states_.begin()) return -1;
-  const SavedState& state = *(after - 1);
+  const Kept& state = *(after - 1);
   // Going on from where the engine is costs less than restoring an earlier
   // point.
   if (engine.started_up() && engine.passes() <= frame && engine.passes() >= state.pass) {
     return engine.passes();
   }
-  engine.restore(state);
+  unpacked_.pass = state.pass;
+  unpacked_.row = state.row;
+  unpacked_.bytes.resize(state.size);
+  if (!unpack_bytes(state.packed.data(), state.packed.size(), unpacked_.bytes.data(), state.size)) {
+    return -1;
+  }
+  engine.restore(unpacked_);
+  // A frame's worth is let go again; the small states of most passes reuse it.
+  if (unpacked_.bytes.capacity() > kKeptUnpacked) unpacked_.bytes = std::vector<uint8_t>();
   return state.pass;
 }
 
@@ -183,7 +200,7 @@ bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_
 int64_t SavedStates::last_pass_before_row(int32_t row) const {
   std::lock_guard lock(mutex_);
   int64_t last = -1;
-  for (const SavedState& s : states_) {
+  for (const Kept& s : states_) {
     if (s.row >= row) break;
     last = s.pass;
   }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/byte_packing.h"
 #include "base/dialogs.h"
 #include "base/music.h"
 #include "base/offline_display.h"
@@ -37,8 +38,8 @@ struct UnseenShow {
 // unseen, most of which only advance a scene's running state.
 inline constexpr int32_t kStateInterval = 60;
 
-// Saved states in the order of their passes; kept by one thread, read by
-// others.
+// Saved states in the order of their passes, each packed (base/byte_packing.h)
+// and unpacked as it is restored; kept by one thread, read by others.
 class SavedStates {
  public:
   explicit SavedStates(int32_t fps) : fps_(fps) {}
@@ -46,8 +47,8 @@ class SavedStates {
   SavedStates& operator=(const SavedStates&) = delete;
 
   int32_t fps() const { return fps_; }
-  // Takes a state whose pass lies after every kept one.
-  void keep(SavedState state);
+  // Keeps a state whose pass lies after every kept one.
+  void keep(const SavedState& state);
   // Restores the latest state at or before `frame` into the engine, unless the
   // engine is already nearer (at or before `frame`, after that state). The
   // pass the engine is at afterwards, or -1 when no state serves.
@@ -55,6 +56,7 @@ class SavedStates {
   size_t count() const;
   // The pass of the latest state before loop `row` begins, or -1.
   int64_t last_pass_before_row(int32_t row) const;
+  // The memory the kept states take.
   size_t size_in_bytes() const;
   // The pass of the earliest state, or -1 while there is none.
   int64_t first_pass() const;
@@ -70,10 +72,23 @@ class SavedStates {
   int64_t wait_for(int64_t pass) const;
 
  private:
+  // A state as kept: its bytes packed.
+  struct Kept {
+    int64_t pass = -1;
+    int32_t row = 0;
+    size_t size = 0;  // of its bytes unpacked
+    std::vector<uint8_t> packed;
+  };
+
   int32_t fps_;
   mutable std::mutex mutex_;
-  std::vector<SavedState> states_;
+  std::vector<Kept> states_;
   size_t bytes_ = 0;
+  // Only the keeping thread packs; what it packs into is kept for the next.
+  BytePacker packer_;
+  std::vector<uint8_t> packing_;
+  // The state being restored, unpacked: one at a time, under the mutex.
+  mutable SavedState unpacked_;
   std::array<int64_t, kSceneCount> row_starts_ = filled_row_starts();
   int64_t reached_ = -1;
   bool complete_ = false;
