@@ -167,7 +167,7 @@ TEST_F(PlayerCoreTest, ActionsLandOnTheContinuousRunsFrames) {
 
 TEST_F(PlayerCoreTest, SeeksOnStopAtTheEndOfTheCreditsFirstRound) {
   Watched& w = watched();
-  w.core.filler().wait();
+  w.core.wait_until_filled();
   const int64_t end = w.core.length();
   ASSERT_TRUE(w.core.seek_to(end - 2 * kFps));
   EXPECT_TRUE(w.core.act(PlayerAction::forward));
@@ -231,7 +231,7 @@ TEST_F(PlayerCoreTest, TheUsersVolumeMultipliesTheShows) {
 TEST_F(PlayerCoreTest, StatusSaysTheTimeAndTheScene) {
   Watched& w = watched();
   const Continuous& c = continuous();
-  w.core.filler().wait();
+  w.core.wait_until_filled();
   const int64_t at = c.row_starts[4] + 83;
   ASSERT_TRUE(w.core.seek_to(at));
   const PlayerStatus s = w.core.status();

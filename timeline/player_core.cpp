@@ -24,8 +24,29 @@ PlayerCore::PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume
       start_(start),
       volume_(volume),
       fps_(start.skip_clock().fps()),
-      states_(fps_),
-      filler_(states_) {}
+      states_(fps_) {
+  engine_.when_started_up([this] { start_filling(); });
+  if (engine_.started_up()) start_filling();
+}
+
+PlayerCore::~PlayerCore() { engine_.when_started_up({}); }
+
+void PlayerCore::start_filling() {
+  if (filler_ != nullptr) return;
+  filler_ = std::make_unique<StateFiller>(states_, Prepared{&show_.images, engine_.scenes()});
+}
+
+bool PlayerCore::filling() {
+  if (filler_ == nullptr && !engine_.started_up() && !engine_.ended()) {
+    start_.skip();
+    seek(engine_, start_.skip_clock(), nullptr, kStartUpPasses + 1, stop_);
+  }
+  return filler_ != nullptr;
+}
+
+void PlayerCore::wait_until_filled() {
+  if (filling()) filler_->wait();
+}
 
 int64_t PlayerCore::first_frame() const {
   // The states begin there; the passes before it only load the pictures.
@@ -39,7 +60,7 @@ int64_t PlayerCore::frame() const {
 }
 
 int64_t PlayerCore::length() const {
-  if (filler_.done()) return filler_.last_pass();
+  if (filler_ != nullptr && filler_->done()) return filler_->last_pass();
   return std::max(frame(), frame_at_seconds(kNominalLength, fps_));
 }
 
@@ -99,9 +120,10 @@ bool PlayerCore::seek_on(int64_t frame) {
 int64_t PlayerCore::scene_start(int32_t row) {
   // The filler meets every loop's start long before a person could ask.
   int64_t start = states_.row_start(row);
+  if (start < 0 && !filling()) return -1;
   while (start < 0) {
     const int64_t reached = states_.wait_for(-1);
-    if (filler_.done()) break;
+    if (filler_->done()) break;
     states_.wait_for(reached + 1);
     start = states_.row_start(row);
   }
@@ -113,8 +135,10 @@ bool PlayerCore::seek_to(int64_t frame) {
   // The filler computes the same passes as fast as this thread would: while
   // it is ahead of the show, or the frame lies behind the show, its states
   // serve best.
-  const int64_t reached = states_.wait_for(-1);
-  if (frame < engine_.passes() || reached > engine_.passes()) states_.wait_for(frame);
+  if (filling()) {
+    const int64_t reached = states_.wait_for(-1);
+    if (frame < engine_.passes() || reached > engine_.passes()) states_.wait_for(frame);
+  }
   start_.skip();
   return go_live_drawn(seek(engine_, start_.skip_clock(), &states_, frame, stop_));
 }

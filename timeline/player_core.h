@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/player_controls.h"
 #include "base/start_point.h"
@@ -23,8 +24,11 @@ class PlayerCore final : public PlayerControls {
  public:
   // `engine` runs `show` through `start` (which the show is built on) at
   // `start`'s frame rate; `volume` is the music the show plays through. The
-  // states begin to be filled at once, on a thread of their own.
+  // states begin to be filled, on a thread of their own, as soon as the
+  // show's start-up has prepared the pictures and tables that the filling
+  // show reads too.
   PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume& volume);
+  ~PlayerCore() override;
   PlayerCore(const PlayerCore&) = delete;
   PlayerCore& operator=(const PlayerCore&) = delete;
 
@@ -49,11 +53,17 @@ class PlayerCore final : public PlayerControls {
   int64_t first_frame() const;
 
   const SavedStates& states() const { return states_; }
-  StateFiller& filler() { return filler_; }
+  // Until every state is kept (the show's start-up is made first, unseen, if
+  // it has not been).
+  void wait_until_filled();
 
  private:
   // The frame a loop begins at, waiting for the filler when it is on its way.
   int64_t scene_start(int32_t row);
+  void start_filling();
+  // The show's start-up, unseen, so that the states come; false when they
+  // never will (the show ended, or a stop came first).
+  bool filling();
   bool go_live_drawn(bool found);
   // A seek forwards to `frame`, if it lies ahead.
   bool seek_on(int64_t frame);
@@ -65,7 +75,7 @@ class PlayerCore final : public PlayerControls {
   int32_t fps_;
   std::function<bool()> stop_;
   SavedStates states_;
-  StateFiller filler_;
+  std::unique_ptr<StateFiller> filler_;
 };
 
 // The last frame whose time on the capture clock is `seconds` or earlier.

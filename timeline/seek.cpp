@@ -90,8 +90,22 @@ size_t SavedStates::size_in_bytes() const {
   return bytes_;
 }
 
-StateFill::StateFill(SavedStates& states)
-    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps())) {}
+UnseenShow::UnseenShow(int32_t fps, const Prepared* prepared)
+    : clock(fps),
+      display(clock, {}, -1),
+      show(std::make_unique<Show>(Platform{display, clock, music, dialogs},
+                                  prepared != nullptr ? prepared->images : nullptr)),
+      engine(*show, *scenes) {
+  if (prepared == nullptr) return;
+  for (size_t i = 0; i < prepared->scenes.size() && i < scenes->list.size(); ++i) {
+    scenes->list[i]->borrow_tables(*prepared->scenes[i]);
+  }
+}
+
+StateFill::StateFill(SavedStates& states, const Prepared& prepared)
+    : states_(states),
+      unseen_(std::make_unique<UnseenShow>(
+          states.fps(), prepared.images != nullptr || !prepared.scenes.empty() ? &prepared : nullptr)) {}
 
 bool StateFill::advance() {
   if (done_) return false;
@@ -130,8 +144,8 @@ bool StateFill::advance() {
 }
 
 void fill_states(SavedStates& states, const std::atomic<bool>* stop,
-                 std::atomic<int64_t>* last_pass) {
-  StateFill fill(states);
+                 std::atomic<int64_t>* last_pass, const Prepared& prepared) {
+  StateFill fill(states, prepared);
   while (true) {
     if (stop != nullptr && stop->load()) {
       // Nobody waits for states that will never come.
@@ -144,7 +158,8 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop,
   }
 }
 
-StateFiller::StateFiller(SavedStates& states) : states_(states) {
+StateFiller::StateFiller(SavedStates& states, const Prepared& prepared)
+    : states_(states), prepared_(prepared) {
   thread_ = std::thread([this] { fill(); });
 }
 
@@ -158,7 +173,7 @@ void StateFiller::fill() {
   // Behind the live show: the states are wanted soon, its passes on time.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
-  fill_states(states_, &stop_, &last_pass_);
+  fill_states(states_, &stop_, &last_pass_, prepared_);
   done_.store(true);
 }
 

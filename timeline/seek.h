@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -21,17 +22,27 @@
 
 namespace vesk {
 
+// What a show has prepared and never changes afterwards, for another to read
+// instead of preparing its own: the pictures, and the scenes' tables that
+// come out the same in every show (Scene::borrow_tables).
+struct Prepared {
+  Images* images = nullptr;
+  std::span<Scene* const> scenes;  // in the order of the timeline
+};
+
 // A show of its own, silent, on the capture clock, with no one watching: what
-// fills the states, and what tests and benchmarks seek in.
+// fills the states, and what tests and benchmarks seek in. With `prepared`,
+// it reads another show's pictures and tables, which must stay as they are
+// while it lives.
 struct UnseenShow {
-  explicit UnseenShow(int32_t fps) : clock(fps), display(clock, {}, -1) {}
+  explicit UnseenShow(int32_t fps, const Prepared* prepared = nullptr);
   CaptureClock clock;
   OfflineDisplay display;
   SilentMusic music;
   StderrDialogs dialogs;
-  std::unique_ptr<Show> show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  std::unique_ptr<Show> show;
   std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>();
-  ShowEngine engine{*show, *scenes};
+  ShowEngine engine;
 };
 
 // Passes between two saved states: a seek computes at most this many passes
@@ -107,7 +118,8 @@ class SavedStates {
 // its own.
 class StateFiller {
  public:
-  explicit StateFiller(SavedStates& states);
+  // With `prepared`, its show reads those pictures and tables.
+  explicit StateFiller(SavedStates& states, const Prepared& prepared = {});
   ~StateFiller();
   StateFiller(const StateFiller&) = delete;
   StateFiller& operator=(const StateFiller&) = delete;
@@ -122,6 +134,7 @@ class StateFiller {
   void fill();
 
   SavedStates& states_;
+  Prepared prepared_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
   std::atomic<int64_t> last_pass_{-1};
@@ -133,7 +146,7 @@ class StateFiller {
 // timeline begins, as seek_to_row reckons it.
 class StateFill {
  public:
-  explicit StateFill(SavedStates& states);
+  explicit StateFill(SavedStates& states, const Prepared& prepared = {});
   StateFill(const StateFill&) = delete;
   StateFill& operator=(const StateFill&) = delete;
 
@@ -159,7 +172,7 @@ class StateFill {
 // Computes one show into `states` on the calling thread: what StateFiller
 // does on its own.
 void fill_states(SavedStates& states, const std::atomic<bool>* stop = nullptr,
-                 std::atomic<int64_t>* last_pass = nullptr);
+                 std::atomic<int64_t>* last_pass = nullptr, const Prepared& prepared = {});
 
 // Puts the engine just before the pass that presents frame `frame`, so that
 // the next step() draws it. The engine's show reads `clock`, which this keeps
