@@ -9,6 +9,7 @@
 #endif
 
 #include "base/dialogs.h"
+#include "base/free_memory.h"
 
 namespace vesk {
 
@@ -174,6 +175,8 @@ void StateFiller::fill() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
   fill_states(states_, &stop_, &last_pass_, prepared_);
+  // The filling show is gone: its pages are not needed again.
+  return_free_memory();
   done_.store(true);
 }
 
