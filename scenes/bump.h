@@ -58,7 +58,12 @@ class BumpScene final : public Scene {
   double cosine(int32_t degrees) const { return tables_->cosine[degrees]; }
   // Red, green and blue factors 0..1 of one hue row.
   const std::array<double, 3>& hue_wheel(int32_t row) const { return tables_->hue_wheel[row]; }
-  uint32_t& accumulator(int32_t x, int32_t y) { return accumulator_[y * kWidth + x]; }
+  // A cell of the plain frame's accumulator, made at its first use: the fast
+  // frame needs none.
+  uint32_t& accumulator(int32_t x, int32_t y) {
+    if (accumulator_ == nullptr) accumulator_ = std::make_unique<Accumulator>();
+    return (*accumulator_)[y * kWidth + x];
+  }
 
   // The animation state, advanced once per drawn frame and never reset.
   std::array<float, 4> phase{};
@@ -87,7 +92,8 @@ class BumpScene final : public Scene {
   const Tables* tables_ = nullptr;
   std::array<std::array<uint32_t, 256>, kLights> additions_{};  // this frame's, in fields
   LightStripFunction light_strip_ = light_strip;
-  std::array<uint32_t, kWidth * kHeight> accumulator_{};  // [y][x], empty between frames
+  using Accumulator = std::array<uint32_t, kWidth * kHeight>;  // [y][x], empty between frames
+  std::unique_ptr<Accumulator> accumulator_;
 };
 
 }  // namespace vesk
