@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace vesk {
 
@@ -87,6 +88,9 @@ class BitWriter {
   int32_t fill_ = 0;
 };
 
+// Reads what BitWriter wrote. Bits beyond the count held may already sit in
+// the window (a refill loads eight bytes at once); they are the stream's own
+// next bits, so loading them again changes nothing.
 class BitReader {
  public:
   BitReader(const uint8_t* in, size_t size) : in_(in), end_(in + size) { refill(); }
@@ -101,33 +105,54 @@ class BitReader {
     const uint32_t v = get(bits);
     return static_cast<int32_t>(v << (32 - bits)) >> (32 - bits);
   }
+  // The common case inline: quotient and remainder within the window.
   uint32_t get_rice(int32_t k) {
+    if (fill_ < 57) refill();
+    if (acc_ != 0) {
+      const int32_t zeros = __builtin_ctzll(acc_);
+      if (zeros + 1 + k <= fill_) {
+        const uint64_t rest = acc_ >> (zeros + 1);
+        acc_ = rest >> k;
+        fill_ -= zeros + 1 + k;
+        return static_cast<uint32_t>(zeros) << k | static_cast<uint32_t>(rest & ((1ull << k) - 1));
+      }
+    }
+    return get_long_rice(k);
+  }
+  // A long quotient: the zeros a window at a time.
+  __attribute__((noinline)) uint32_t get_long_rice(int32_t k) {
     uint32_t q = 0;
     while (true) {
-      if (fill_ < 32) refill();
-      if (acc_ != 0) break;
-      // Only zeros left in the window: all of them belong to the quotient.
-      if (fill_ == 0) {
+      if (fill_ < 57) refill();
+      const uint64_t held = fill_ >= 64 ? acc_ : acc_ & ((1ull << fill_) - 1);
+      if (held != 0) {
+        const int32_t zeros = __builtin_ctzll(held);
+        q += static_cast<uint32_t>(zeros);
+        take(zeros + 1);
+        break;
+      }
+      if (fill_ <= 0) {
         overrun_ = true;
         return 0;
       }
       q += static_cast<uint32_t>(fill_);
       take(fill_);
     }
-    const int32_t zeros = __builtin_ctzll(acc_);
-    q += static_cast<uint32_t>(zeros);
-    take(zeros + 1);
     return (q << k) | get(k);
   }
   bool overrun() const { return overrun_ || fill_ < 0; }
 
  private:
   void refill() {
-    while (fill_ <= 56) {
-      if (in_ == end_) {
-        if (fill_ < 0) overrun_ = true;
-        return;
-      }
+    if (end_ - in_ >= 8 && fill_ >= 0) {
+      uint64_t word;
+      std::memcpy(&word, in_, sizeof word);
+      acc_ |= word << fill_;
+      in_ += (63 - fill_) >> 3;
+      fill_ |= 56;
+      return;
+    }
+    while (fill_ <= 56 && in_ != end_ && fill_ >= 0) {
       acc_ |= static_cast<uint64_t>(*in_++) << fill_;
       fill_ += 8;
     }
@@ -167,6 +192,11 @@ std::pair<int32_t, int64_t> best_parameter(const uint32_t* u, int32_t n) {
 }
 
 using Coded = BlockPacker::Signal;
+
+template <int32_t Order>
+void unpack_run(BitReader& reader, int32_t* v, int32_t from, int32_t to, int32_t k) {
+  for (int32_t i = from; i < to; ++i) v[i] = unzigzag(reader.get_rice(k)) + predicted(v + i, Order);
+}
 
 // The order whose errors are smallest in sum: a good stand-in for the fewest bits.
 int32_t best_order(const int32_t* v, int32_t frames) {
@@ -249,6 +279,7 @@ size_t BlockPacker::pack(const int16_t* samples, int32_t frames, const int16_t* 
       mode = m;
     }
   }
+  used_reference_ = best[kPairs[mode][0]]->with_reference || best[kPairs[mode][1]]->with_reference;
   BitWriter writer(out);
   writer.put(static_cast<uint32_t>(mode), 2);
   for (const Channel s : kPairs[mode]) write_signal(writer, *best[s], frames, residuals_.data());
@@ -278,8 +309,12 @@ bool BlockUnpacker::unpack(const uint8_t* in, size_t size, int32_t frames,
         continue;
       }
       if (k > 23) return false;
-      for (int32_t i = from; i < to; ++i) {
-        v[i] = unzigzag(reader.get_rice(k)) + predicted(v + i, order);
+      switch (order) {
+        case 0: unpack_run<0>(reader, v, from, to, k); break;
+        case 1: unpack_run<1>(reader, v, from, to, k); break;
+        case 2: unpack_run<2>(reader, v, from, to, k); break;
+        case 3: unpack_run<3>(reader, v, from, to, k); break;
+        default: unpack_run<4>(reader, v, from, to, k); break;
       }
       if (reader.overrun()) return false;
     }

@@ -27,6 +27,8 @@ class BlockPacker {
   // `out`, which has room for packed_bound(frames) bytes; `reference` is null
   // or as many frames to predict from. Returns the bytes written.
   size_t pack(const int16_t* samples, int32_t frames, const int16_t* reference, uint8_t* out);
+  // Whether the latest block packed reads its reference.
+  bool used_reference() const { return used_reference_; }
 
   // One signal as it may be sent: its values and the cheapest way found.
   struct Signal {
@@ -40,6 +42,7 @@ class BlockPacker {
   // Each of the four signals without the reference and with it.
   std::array<std::array<Signal, 2>, 4> tried_{};
   std::array<uint32_t, kMostBlockFrames> residuals_{};
+  bool used_reference_ = false;
 };
 
 // Unpacks blocks; holds what it works in.

@@ -7,8 +7,9 @@
 // begin, so the song is always rendered in blocks of kBlock frames from its
 // first sample, and kept as the 16-bit samples a capture's sound holds: that
 // stream is "the song" for every room that plays it. The first pass is
-// packed without loss (openmpt/sample_coder.h) and unpacked as it plays; the
-// engine is let go once the tape is complete.
+// packed without loss (openmpt/sample_coder.h), each block of it predicted
+// from an earlier one whole rows back where tracker music repeats itself,
+// and unpacked as it plays; the engine is let go once the tape is complete.
 //
 // One thread fills the tape (fill) while another reads what is ready (read);
 // neither waits for the other.
@@ -29,8 +30,12 @@ namespace vesk {
 class SongTape {
  public:
   static constexpr int64_t kBlock = 1024;  // frames rendered at a time
-  // Frames packed together; a read unpacks the blocks it touches.
-  static constexpr int32_t kPackedBlock = 4096;
+  // A block packed as an earlier one plus what differs reads that one, which
+  // may read one before it, at most this many deep: what a read unpacks at
+  // most for one block.
+  static constexpr int32_t kDeepestReference = 4;
+  // How far back, in rows of the song, a block looks for one like it.
+  static constexpr int32_t kFarthestRows = 512;
 
   SongTape() = default;
   SongTape(const SongTape&) = delete;
@@ -67,6 +72,8 @@ class SongTape {
   int64_t loop_length() const { return end_ - first_pass_; }
   // The part of the loop kept apart from the first pass.
   int64_t join_length() const { return join_.load(std::memory_order_acquire); }
+  // Frames packed together: a row of the song, or a whole part of one.
+  int32_t packed_block() const { return block_; }
   // Memory the tape holds: the packed first pass and the join.
   int64_t bytes_used() const { return static_cast<int64_t>(chunks_.size_in_bytes()); }
   // The engine, while it renders: freed once the tape is complete.
@@ -96,24 +103,43 @@ class SongTape {
     std::atomic<size_t> taken_{0};
   };
 
-  // A packed block: where its bytes are and how many.
+  // A packed block of the first pass: its bytes, and how many blocks back
+  // the one it reads lies (0: none).
   struct Packed {
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
+    uint32_t back = 0;
   };
-  // An unpacked block of the first pass, kept for the next read of it.
-  struct Unpacked {
-    int64_t block = -1;
-    std::array<int16_t, kPackedBlock * 2> samples{};
+
+  // Blocks of the first pass unpacked for one reading thread, the latest
+  // kept for the next read; a block's references are unpacked first.
+  class Unpacker {
+   public:
+    void set_block(int32_t frames);
+    void forget();
+    const int16_t* block(const SongTape& tape, int64_t block);
+
+   private:
+    struct Slot {
+      int64_t block = -1;
+      uint64_t used = 0;
+      std::vector<int16_t> samples;
+    };
+    Slot& slot_for(int64_t block);
+    BlockUnpacker unpacker_;
+    std::array<Slot, kDeepestReference + 2> slots_;
+    uint64_t uses_ = 0;
   };
 
   // Where frame `position` of the endless song lies: a frame of the first
   // pass (`join` false), or of the join; -1 when not ready yet. `run` is how
   // many frames from there on are consecutive.
   int64_t locate(int64_t position, bool& join, int64_t& run) const;
-  // The frames of first-pass block `block`, unpacked into `cache`.
-  const int16_t* unpacked(int64_t block, Unpacked& cache, BlockUnpacker& unpacker) const;
+  // Packs the pending frames as the next block of the first pass.
   void pack_pending();
+  // The earlier block, whole rows back, whose frames look most like the
+  // pending ones and that may be read from: -1 when none.
+  int64_t likeliest_reference(int64_t block);
   // `count` more frames of the join: `frames`, or when null the first
   // pass's from where the loop goes on, which they equal.
   void add_to_join(int64_t count, const int16_t* frames);
@@ -125,22 +151,33 @@ class SongTape {
   ModulePlayer player_;
   std::array<float, kBlock * 2> rendered_block_{};
   std::array<int16_t, kBlock * 2> samples_{};
-  // The first pass's frames not packed yet.
-  std::array<int16_t, kPackedBlock * 2> pending_{};
-  int32_t pending_frames_ = 0;
-  int64_t packed_frames_ = 0;  // of the first pass
-  int64_t join_written_ = 0;   // frames of the join written so far
-  BlockPacker packer_;
-  BlockUnpacker fill_unpacker_;
-  Unpacked fill_cache_;
-  BlockUnpacker read_unpacker_;
-  Unpacked read_cache_;
+
+  // What only packing needs, freed once the tape is complete: the frames not
+  // packed yet, and a sketch of each recent block to find its likeliest
+  // reference by (its mean channel's steps, every kSketchStep-th frame).
+  struct Packing {
+    static constexpr int32_t kSketchStep = 16;
+    BlockPacker packer;
+    std::vector<int16_t> pending;
+    int32_t pending_frames = 0;
+    std::vector<int16_t> sketches;  // a ring of the latest blocks' sketches
+    int64_t sketch_blocks = 0;      // blocks the ring holds
+    int32_t sketch_length = 0;
+    std::vector<uint8_t> depth;     // of each block's chain of references
+    Unpacker unpacker;              // for references and the join
+  };
+  std::unique_ptr<Packing> packing_;
+  Unpacker reader_;
 
   Chunks chunks_;
   // The first pass, block by block, then the join, block by block (as they are).
   std::unique_ptr<Packed[]> packed_;
   std::unique_ptr<int16_t*[]> join_blocks_;
   int64_t first_blocks_ = 0;
+  int32_t block_ = kMostBlockFrames;
+  int64_t row_blocks_ = 0;     // blocks to a row, 0 when rows do not line up with them
+  int64_t packed_frames_ = 0;  // of the first pass
+  int64_t join_written_ = 0;   // frames of the join written so far
 
   int64_t first_pass_ = 0;  // where the song first jumps back
   int64_t loop_ = 0;        // the frame it jumps back to

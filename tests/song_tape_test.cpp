@@ -56,7 +56,7 @@ TEST(SongTape, ReadsFromAnyFrameAtAnyVolumeAndKeepsOnlyTheLoopsJoinPacked) {
   ASSERT_TRUE(tape.complete());
   const int64_t first = tape.first_pass(), loop = tape.loop_length();
   const int64_t loop_start = first - loop;
-  const int64_t block = SongTape::kPackedBlock;
+  const int64_t block = tape.packed_block();
   const struct {
     const char* name;
     int64_t from;
@@ -86,11 +86,16 @@ TEST(SongTape, ReadsFromAnyFrameAtAnyVolumeAndKeepsOnlyTheLoopsJoinPacked) {
   }
   // What differs on the way round is the few notes still ringing from the
   // end of the song: the tape is not much more than the first pass, packed
-  // to well under the 4 bytes a frame it has as samples; the engine is gone.
+  // to about half the 4 bytes a frame it has as samples (without blocks
+  // read from earlier rows, 55 %); the engine is gone.
   EXPECT_GT(tape.join_length(), 0);
   EXPECT_LT(tape.join_length(), kMusicRate);
   EXPECT_GT(tape.bytes_used(), 0);
-  EXPECT_LT(tape.bytes_used(), first * 4 * 6 / 10);
+  EXPECT_LT(tape.bytes_used(), first * 4 * 52 / 100);
+  ModulePlayer song;
+  ASSERT_TRUE(song.load(find_resource(kMusicResource)));
+  ASSERT_GT(song.row_frames(), 0);
+  EXPECT_EQ(song.row_frames() % tape.packed_block(), 0);
   EXPECT_FALSE(tape.engine_loaded());
 }
 
