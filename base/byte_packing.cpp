@@ -49,19 +49,38 @@ void put_stretch(std::vector<uint8_t>& out, const uint8_t* literals, size_t lite
 }  // namespace
 
 void BytePacker::pack(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out) {
+  pack(bytes, size, nullptr, 0, out);
+}
+
+void BytePacker::pack(const uint8_t* bytes, size_t size, const uint8_t* earlier,
+                      size_t earlier_size, std::vector<uint8_t>& out) {
   last_.fill(0);
-  size_t literal_from = 0;
-  size_t at = 0;
+  // Positions count through the earlier bytes, then these.
+  const size_t start = earlier_size;
+  const size_t end = earlier_size + size;
+  auto at_byte = [&](size_t p) { return p < start ? earlier[p] : bytes[p - start]; };
+  auto load = [&](size_t p) {
+    if (p >= start) return load32(bytes + (p - start));
+    if (p + 4 <= start) return load32(earlier + p);
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at_byte(p + i)) << (8 * i);
+    return v;
+  };
   auto hash = [](uint32_t v) { return (v * 2654435761u) >> (32 - kHashBits); };
-  while (at + kShortestCopy <= size) {
-    const uint32_t word = load32(bytes + at);
+  for (size_t p = 0; p + kShortestCopy <= start; ++p) {
+    last_[hash(load32(earlier + p))] = static_cast<uint32_t>(p + 1);
+  }
+  size_t literal_from = start;
+  size_t at = start;
+  while (at + kShortestCopy <= end) {
+    const uint32_t word = load(at);
     uint32_t& seen = last_[hash(word)];
     // A run of one byte value is a copy from one back; otherwise the last
     // place these four bytes were seen.
     size_t from = 0;
-    if (at > 0 && bytes[at - 1] == bytes[at] && (word & 0xFF) * 0x01010101u == word) {
+    if (at > 0 && at_byte(at - 1) == at_byte(at) && (word & 0xFF) * 0x01010101u == word) {
       from = at - 1;
-    } else if (seen != 0 && load32(bytes + seen - 1) == word) {
+    } else if (seen != 0 && load(seen - 1) == word) {
       from = seen - 1;
     } else {
       seen = static_cast<uint32_t>(at + 1);
@@ -70,15 +89,20 @@ void BytePacker::pack(const uint8_t* bytes, size_t size, std::vector<uint8_t>& o
     }
     seen = static_cast<uint32_t>(at + 1);
     size_t length = kShortestCopy;
-    while (at + length < size && bytes[from + length] == bytes[at + length]) ++length;
-    put_stretch(out, bytes + literal_from, at - literal_from, length, at - from);
+    while (at + length < end && at_byte(from + length) == at_byte(at + length)) ++length;
+    put_stretch(out, bytes + (literal_from - start), at - literal_from, length, at - from);
     at += length;
     literal_from = at;
   }
-  put_stretch(out, bytes + literal_from, size - literal_from, 0, 0);
+  put_stretch(out, bytes + (literal_from - start), end - literal_from, 0, 0);
 }
 
 bool unpack_bytes(const uint8_t* packed, size_t size, uint8_t* out, size_t count) {
+  return unpack_bytes(packed, size, nullptr, 0, out, count);
+}
+
+bool unpack_bytes(const uint8_t* packed, size_t size, const uint8_t* earlier, size_t earlier_size,
+                  uint8_t* out, size_t count) {
   const uint8_t* in = packed;
   const uint8_t* end = packed + size;
   size_t at = 0;
@@ -110,10 +134,12 @@ bool unpack_bytes(const uint8_t* packed, size_t size, uint8_t* out, size_t count
       distance |= static_cast<size_t>(b & 0x7F) << shift;
       if ((b & 0x80) == 0) break;
     }
-    if (distance == 0 || distance > at || copy > count - at) return false;
+    if (distance == 0 || distance > at + earlier_size || copy > count - at) return false;
+    size_t i = 0;
+    // From the earlier bytes as far as the copy reaches into them.
+    for (; distance > at + i && i < copy; ++i) out[at + i] = earlier[earlier_size - (distance - at - i)];
     // Byte by byte: a copy may overlap what it writes (a run).
-    const uint8_t* from = out + at - distance;
-    for (size_t i = 0; i < copy; ++i) out[at + i] = from[i];
+    for (; i < copy; ++i) out[at + i] = out[at + i - distance];
     at += copy;
   }
 }

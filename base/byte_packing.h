@@ -15,6 +15,10 @@ class BytePacker {
  public:
   // `bytes` packed, appended to `out`.
   void pack(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out);
+  // The same, copies also taken from `earlier` (bytes that went before, such
+  // as a similar string), which unpacking must be given again.
+  void pack(const uint8_t* bytes, size_t size, const uint8_t* earlier, size_t earlier_size,
+            std::vector<uint8_t>& out);
 
  private:
   static constexpr int32_t kHashBits = 14;
@@ -25,5 +29,8 @@ class BytePacker {
 // Unpacks `size` bytes packed from exactly `count` bytes into `out`; false
 // when they are not such a packing.
 bool unpack_bytes(const uint8_t* packed, size_t size, uint8_t* out, size_t count);
+// The same for a packing with `earlier` bytes.
+bool unpack_bytes(const uint8_t* packed, size_t size, const uint8_t* earlier, size_t earlier_size,
+                  uint8_t* out, size_t count);
 
 }  // namespace vesk

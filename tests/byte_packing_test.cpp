@@ -97,5 +97,40 @@ TEST(BytePacking, APackingOfOtherBytesIsRefused) {
   EXPECT_FALSE(unpack_bytes(far_back.data(), far_back.size(), back.data(), 12));
 }
 
+// Packed with copies from earlier bytes (the state before), a string that
+// repeats them comes out small and back as it was, copies reaching across
+// from the earlier bytes into its own; without them it cannot be unpacked.
+TEST(BytePacking, CopiesFromEarlierBytesComeBackGivenThem) {
+  const Bytes earlier = picture(200, 20);
+  Bytes later = earlier;
+  for (size_t i = 100; i < later.size(); i += 997) later[i] ^= 0x3C;
+  // Its start repeats the earlier bytes' end, running on into its own.
+  Bytes joined(earlier.end() - 50, earlier.end());
+  joined.insert(joined.end(), earlier.end() - 50, earlier.end());
+  const struct {
+    const char* name;
+    Bytes bytes;
+    double most_per_byte;
+  } cases[] = {
+      {"the earlier bytes changed here and there", later, 0.03},
+      {"a copy across the join", joined, 0.2},
+      {"nothing", {}, 1.0},
+  };
+  BytePacker packer;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes packed;
+    packer.pack(c.bytes.data(), c.bytes.size(), earlier.data(), earlier.size(), packed);
+    EXPECT_LE(static_cast<double>(packed.size()), 1 + c.most_per_byte * c.bytes.size());
+    Bytes back(c.bytes.size());
+    ASSERT_TRUE(unpack_bytes(packed.data(), packed.size(), earlier.data(), earlier.size(),
+                             back.data(), back.size()));
+    EXPECT_EQ(back, c.bytes);
+    if (!c.bytes.empty()) {
+      EXPECT_FALSE(unpack_bytes(packed.data(), packed.size(), back.data(), back.size()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk

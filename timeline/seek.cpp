@@ -19,10 +19,19 @@ constexpr size_t kKeptUnpacked = 64 << 10;
 }  // namespace
 
 void SavedStates::keep(const SavedState& state) {
+  const bool alone = count() % kPackedAlone == 0;
   packing_.clear();
-  packer_.pack(state.bytes.data(), state.bytes.size(), packing_);
-  Kept kept{state.pass, state.row, state.bytes.size(),
+  if (alone) {
+    packer_.pack(state.bytes.data(), state.bytes.size(), packing_);
+  } else {
+    packer_.pack(state.bytes.data(), state.bytes.size(), previous_.data(), previous_.size(),
+                 packing_);
+  }
+  Kept kept{state.pass, state.row, state.bytes.size(), alone,
             std::vector<uint8_t>(packing_.begin(), packing_.end())};
+  // A frame's worth of room goes once the states are small again.
+  if (previous_.capacity() > 2 * state.bytes.size() + kKeptUnpacked) previous_ = {};
+  previous_.assign(state.bytes.begin(), state.bytes.end());
   std::lock_guard lock(mutex_);
   bytes_ += kept.packed.capacity();
   states_.push_back(std::move(kept));
@@ -39,15 +48,24 @@ int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
   if (engine.started_up() && engine.passes() <= frame && engine.passes() >= state.pass) {
     return engine.passes();
   }
+  // From the latest state packed alone, each on the one before it.
+  auto first = after - 1;
+  while (!first->alone && first != states_.begin()) --first;
+  for (auto s = first; s != after; ++s) {
+    if (s != first) std::swap(before_, unpacked_.bytes);
+    unpacked_.bytes.resize(s->size);
+    const bool unpacked =
+        s->alone ? unpack_bytes(s->packed.data(), s->packed.size(), unpacked_.bytes.data(), s->size)
+                 : unpack_bytes(s->packed.data(), s->packed.size(), before_.data(), before_.size(),
+                                unpacked_.bytes.data(), s->size);
+    if (!unpacked) return -1;
+  }
   unpacked_.pass = state.pass;
   unpacked_.row = state.row;
-  unpacked_.bytes.resize(state.size);
-  if (!unpack_bytes(state.packed.data(), state.packed.size(), unpacked_.bytes.data(), state.size)) {
-    return -1;
-  }
   engine.restore(unpacked_);
   // A frame's worth is let go again; the small states of most passes reuse it.
   if (unpacked_.bytes.capacity() > kKeptUnpacked) unpacked_.bytes = std::vector<uint8_t>();
+  if (before_.capacity() > kKeptUnpacked) before_ = std::vector<uint8_t>();
   return state.pass;
 }
 

@@ -86,23 +86,31 @@ class SavedStates {
   int64_t wait_for(int64_t pass) const;
 
  private:
-  // A state as kept: its bytes packed.
+  // A state as kept: its bytes packed, on their own (every kPackedAlone-th
+  // state) or with copies from the state before, which is mostly the same.
   struct Kept {
     int64_t pass = -1;
     int32_t row = 0;
     size_t size = 0;  // of its bytes unpacked
+    bool alone = true;
     std::vector<uint8_t> packed;
   };
+  // A restore unpacks at most this many states.
+  static constexpr size_t kPackedAlone = 8;
 
   int32_t fps_;
   mutable std::mutex mutex_;
   std::vector<Kept> states_;
   size_t bytes_ = 0;
-  // Only the keeping thread packs; what it packs into is kept for the next.
+  // Only the keeping thread packs; what it packs into, and the state kept
+  // last, are kept for the next.
   BytePacker packer_;
   std::vector<uint8_t> packing_;
-  // The state being restored, unpacked: one at a time, under the mutex.
+  std::vector<uint8_t> previous_;
+  // The state being restored, unpacked, and the one before it: one restore
+  // at a time, under the mutex.
   mutable SavedState unpacked_;
+  mutable std::vector<uint8_t> before_;
   std::array<int64_t, kSceneCount> row_starts_ = filled_row_starts();
   int64_t reached_ = -1;
   bool complete_ = false;
