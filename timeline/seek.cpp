@@ -20,12 +20,13 @@ constexpr size_t kKeptUnpacked = 64 << 10;
 
 void SavedStates::keep(const SavedState& state) {
   const bool alone = count() % kPackedAlone == 0;
+  if (packer_ == nullptr) packer_ = std::make_unique<BytePacker>();
   packing_.clear();
   if (alone) {
-    packer_.pack(state.bytes.data(), state.bytes.size(), packing_);
+    packer_->pack(state.bytes.data(), state.bytes.size(), packing_);
   } else {
-    packer_.pack(state.bytes.data(), state.bytes.size(), previous_.data(), previous_.size(),
-                 packing_);
+    packer_->pack(state.bytes.data(), state.bytes.size(), previous_.data(), previous_.size(),
+                  packing_);
   }
   Kept kept{state.pass, state.row, state.bytes.size(), alone,
             std::vector<uint8_t>(packing_.begin(), packing_.end())};
@@ -80,6 +81,12 @@ int64_t SavedStates::row_start(int32_t row) const {
 }
 
 void SavedStates::note_reached(int64_t pass, bool ended) {
+  if (ended) {
+    // What keeping needed goes: nothing more will be kept.
+    packer_.reset();
+    packing_ = std::vector<uint8_t>();
+    previous_ = std::vector<uint8_t>();
+  }
   {
     std::lock_guard lock(mutex_);
     reached_ = std::max(reached_, pass);

@@ -103,8 +103,8 @@ class SavedStates {
   std::vector<Kept> states_;
   size_t bytes_ = 0;
   // Only the keeping thread packs; what it packs into, and the state kept
-  // last, are kept for the next.
-  BytePacker packer_;
+  // last, are kept for the next, until the states are complete.
+  std::unique_ptr<BytePacker> packer_;
   std::vector<uint8_t> packing_;
   std::vector<uint8_t> previous_;
   // The state being restored, unpacked, and the one before it: one restore
