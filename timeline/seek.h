@@ -47,9 +47,9 @@ struct UnseenShow {
 
 // Passes between two saved states: a seek computes at most this many passes
 // unseen, most of which only advance a scene's running state. At 60 passes a
-// second, every 120 keeps the states to about 2 MB (the title's frames and
-// the finale's floor are most of it) and a seek to 6 ms in the median, 33 ms
-// at worst; every 60 would double the one and halve the other.
+// second, every 120 keeps the states to 0.8 MB (the title's frames and the
+// finale's floor are most of it) and a seek to about 5 ms in the median and
+// 30 ms at worst; every 60 would double the one and halve the other.
 inline constexpr int32_t kStateInterval = 120;
 
 // Saved states in the order of their passes, each packed (base/byte_packing.h)
