@@ -190,6 +190,9 @@ int64_t SongTape::likeliest_reference(int64_t block) {
     const int16_t* other = sketch_of(earlier);
     int64_t distance = 0;
     for (int32_t i = 0; i < n; ++i) distance += std::abs(sketch[i] - other[i]);
+    // A fifth more for every reference the earlier block reads in turn:
+    // shallow chains unpack faster, and pack smaller as well.
+    distance += distance * p.depth[static_cast<size_t>(earlier)] / 5;
     if (best < 0 || distance < best_distance) {
       best = earlier;
       best_distance = distance;

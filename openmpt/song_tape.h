@@ -33,7 +33,7 @@ class SongTape {
   // A block packed as an earlier one plus what differs reads that one, which
   // may read one before it, at most this many deep: what a read unpacks at
   // most for one block.
-  static constexpr int32_t kDeepestReference = 4;
+  static constexpr int32_t kDeepestReference = 8;
   // How far back, in rows of the song, a block looks for one like it.
   static constexpr int32_t kFarthestRows = 512;
 

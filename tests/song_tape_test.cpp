@@ -86,12 +86,12 @@ TEST(SongTape, ReadsFromAnyFrameAtAnyVolumeAndKeepsOnlyTheLoopsJoinPacked) {
   }
   // What differs on the way round is the few notes still ringing from the
   // end of the song: the tape is not much more than the first pass, packed
-  // to about half the 4 bytes a frame it has as samples (without blocks
+  // to under half the 4 bytes a frame it has as samples (without blocks
   // read from earlier rows, 55 %); the engine is gone.
   EXPECT_GT(tape.join_length(), 0);
   EXPECT_LT(tape.join_length(), kMusicRate);
   EXPECT_GT(tape.bytes_used(), 0);
-  EXPECT_LT(tape.bytes_used(), first * 4 * 52 / 100);
+  EXPECT_LT(tape.bytes_used(), first * 4 * 50 / 100);
   ModulePlayer song;
   ASSERT_TRUE(song.load(find_resource(kMusicResource)));
   ASSERT_GT(song.row_frames(), 0);
