@@ -108,7 +108,7 @@ void Images::load_image(const DecodedImage& image, int32_t expected_width,
     }
   };
   switch (slot) {
-    case 0: store([&](int32_t x, int32_t y, uint32_t p) { slot0[x * 480 + y] = p; }); break;
+    case 0: store([&](int32_t x, int32_t y, uint32_t p) { slot0[y * 640 + x] = p; }); break;
     case 1: store([&](int32_t x, int32_t y, uint32_t p) { slot1[y * 256 + x] = p; }); break;
     case 2:
       store([&](int32_t x, int32_t y, uint32_t p) { slot2[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); });

@@ -88,9 +88,7 @@ struct Watched {
   PlayerCore core{engine, *show, start, volume, *filling};
 
   // Every state kept.
-  void fill_all() {
-    filling->reach(std::numeric_limits<int64_t>::max(), [] { return false; });
-  }
+  void fill_all() { core.wait_until_filled(); }
 };
 
 // One show for all the cases of each fill, its states filled once; gone (a

@@ -4,6 +4,7 @@
 // string and the quit flag are written here once, for all of them.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,12 @@ class Engine {
   // engine must have started up (the same tables prepared).
   void restore(const SavedState& state);
 
+  // Called once the start-up has prepared the scenes' tables (and so once
+  // the pictures are loaded), in the pass that does it.
+  void when_started_up(std::function<void()> call) { on_started_up_ = std::move(call); }
+  // The scenes, in the order of the rows.
+  std::span<Scene* const> scenes() const { return scenes_; }
+
  private:
   enum class Stage : int32_t { start_up, loops, ended };
 
@@ -130,6 +137,7 @@ class Engine {
   double phase_start_time_ = 0.0;
   int32_t status_ = kExitSuccess;
   int64_t music_start_pass_ = -1;
+  std::function<void()> on_started_up_;
 };
 
 // Stops and frees the music and closes the display (again, after the

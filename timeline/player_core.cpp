@@ -1,6 +1,7 @@
 #include "timeline/player_core.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vesk {
 
@@ -28,7 +29,9 @@ PlayerCore::PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume
       start_(start),
       volume_(volume),
       fps_(start.skip_clock().fps()),
-      filling_(filling) {}
+      filling_(filling) {
+  watch_start_up();
+}
 
 PlayerCore::PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume& volume)
     : engine_(engine),
@@ -37,7 +40,29 @@ PlayerCore::PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume
       volume_(volume),
       fps_(start.skip_clock().fps()),
       own_filling_(std::make_unique<ThreadFilling>(fps_)),
-      filling_(*own_filling_) {}
+      filling_(*own_filling_) {
+  watch_start_up();
+}
+
+PlayerCore::~PlayerCore() { engine_.when_started_up({}); }
+
+void PlayerCore::watch_start_up() {
+  const auto begin = [this] { filling_.begin(Prepared{&show_.images, engine_.scenes()}); };
+  engine_.when_started_up(begin);
+  if (engine_.started_up()) begin();
+}
+
+bool PlayerCore::start_up_unseen(const TimeBudget& budget) {
+  if (!filling_.begun() && !engine_.started_up() && !engine_.ended()) {
+    start_.skip();
+    seek(engine_, start_.skip_clock(), nullptr, kStartUpPasses + 1, [&] { return halt(budget); });
+  }
+  return filling_.begun();
+}
+
+void PlayerCore::wait_until_filled() {
+  if (start_up_unseen({})) filling_.reach(std::numeric_limits<int64_t>::max(), [] { return false; });
+}
 
 int64_t PlayerCore::first_frame() const {
   // The states begin there; the passes before it only load the pictures.
@@ -165,8 +190,13 @@ bool PlayerCore::seek_to_scene(int32_t row) {
 
 SeekProgress PlayerCore::work(const TimeBudget& budget) {
   if (!seeking()) return SeekProgress::none;
-  // Unseen and unheard until it lands.
+  // Unseen and unheard until it lands. The states come once the show has
+  // started up, whose pictures and tables the filling show reads.
   start_.skip();
+  if (!start_up_unseen(budget)) {
+    if (engine_.ended() || show_.stop_requested() || stopped_) return land();
+    return SeekProgress::going;
+  }
   if (target_row_ >= 0) {
     if (!compute_to_row(budget)) return SeekProgress::going;
     // Found by the show itself, which is there now.

@@ -38,8 +38,10 @@ class PlayerCore final : public PlayerControls {
   // `filling` fills the states at that rate.
   PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume& volume,
              StateFilling& filling);
-  // The states filled on a thread of their own, from now on.
+  // The states filled on a thread of their own, from the end of the show's
+  // start-up on (the filling show reads the pictures and tables it prepares).
   PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume& volume);
+  ~PlayerCore() override;
   PlayerCore(const PlayerCore&) = delete;
   PlayerCore& operator=(const PlayerCore&) = delete;
 
@@ -84,8 +86,16 @@ class PlayerCore final : public PlayerControls {
   int64_t scene_start(int32_t row) const { return filling_.states().row_start(row); }
 
   StateFilling& filling() { return filling_; }
+  // Until every state is kept (the show's start-up made first, unseen, if it
+  // has not been).
+  void wait_until_filled();
 
  private:
+  // Has the filling begin once the engine has started up.
+  void watch_start_up();
+  // The show's start-up, unseen, unless it is made or the filling has begun
+  // anyway: whether the filling has begun.
+  bool start_up_unseen(const TimeBudget& budget);
   // The budget act() gives a seek and a look-up of a scene's start.
   TimeBudget act_budget() const;
   // The loop the last pass of the states before `frame` belongs to, or -1.
