@@ -428,17 +428,12 @@ int32_t play_window(const Options& options) {
           std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs}),
           std::make_unique<Scenes>());
     });
-    if (!options.start) display.start_video();
+    display.start_video();
     auto [show, scenes] = made.get();
     ShowEngine engine(*show, *scenes);
-    // The player's actions; its saved states are filled once the first
-    // picture is up, or at once for a start point, and SDL's video then
-    // starts while they are filled.
+    // The player's actions; its saved states are filled from the end of the
+    // show's start-up on, seen or unseen (before a start point).
     PlayerCore core(engine, *show, start, volume);
-    if (options.start) {
-      core.start_filling();
-      display.start_video();
-    }
     // A signal does not wait for a seek to end.
     core.stop_when([&start] {
       start.unseen_pass();
@@ -457,10 +452,7 @@ int32_t play_window(const Options& options) {
       // The start point's own frame first; from then on the display paces
       // the passes: each present waits until the next is due.
       if (drawn) show->present();
-      while (engine.step()) {
-        show->present();
-        core.start_filling();
-      }
+      while (engine.step()) show->present();
       status = engine.status();
     } else {
       // A window that cannot open at the start point ends the show as one

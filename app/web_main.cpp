@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/music.h"
 #include "base/resources.h"
@@ -128,7 +129,8 @@ EM_BOOL tick(double time) {
   // nobody watches the show.
   const bool watched = g_player != nullptr && !g_player_ended;
   const double deadline = time + (watched ? kIdleWhilePlaying : kIdleWhileWaiting);
-  page_states().fill_until(deadline);
+  // Music that waits for its tape is heard first.
+  page_states().fill_until(deadline, watched && g_player->music_waiting());
   g_loop_running = watched || !page_states().done();
   return g_loop_running ? EM_TRUE : EM_FALSE;
 }
@@ -207,8 +209,8 @@ extern "C" int vesk_play_live(const char* start) {
   g_player_ended = false;
   g_player->set_volume(g_volume);
   g_player->set_muted(g_muted);
-  if (row >= 0) g_player->start_at_row(row);
-  if (seconds >= 0.0) g_player->start_at_frame(frame_at_seconds(seconds, kPageFps));
+  if (row >= 0) g_player->core().request_scene(row);
+  if (seconds >= 0.0) g_player->core().request_seek(frame_at_seconds(seconds, kPageFps));
   run_loop();
   return 0;
 }
@@ -218,7 +220,50 @@ extern "C" int vesk_play_live(const char* start) {
 // Puts the show at `frame` of its clock (60 a second), clamped to the show;
 // a paused show stays paused and shows the new picture.
 extern "C" void vesk_seek(int frame) {
-  if (g_player != nullptr) g_player->request_seek(frame);
+  if (g_player == nullptr || g_player_ended) return;
+  PlayerCore& core = g_player->core();
+  core.request_seek(core.length_known() ? std::min<int64_t>(frame, core.length()) : frame);
+}
+
+// The same to the first pass of scene `row` (vesk_scenes' order).
+extern "C" void vesk_seek_scene(int row) {
+  if (g_player != nullptr && !g_player_ended) g_player->core().request_scene(row);
+}
+
+// One of the player's actions, by name: "back", "forward" (5 s),
+// "back-short", "forward-short" (1 s), "frame-back", "frame-forward",
+// "previous-scene", "next-scene", "home", "end", "volume-up", "volume-down",
+// "mute". 1 when it changes the picture or the sound, 0 when there was
+// nothing to do (the last scene has no next), -1 for an unknown name.
+extern "C" int vesk_act(const char* name) {
+  static constexpr std::pair<std::string_view, PlayerAction> kActions[] = {
+      {"back", PlayerAction::back},
+      {"forward", PlayerAction::forward},
+      {"back-short", PlayerAction::back_short},
+      {"forward-short", PlayerAction::forward_short},
+      {"frame-back", PlayerAction::frame_back},
+      {"frame-forward", PlayerAction::frame_forward},
+      {"previous-scene", PlayerAction::previous_scene},
+      {"next-scene", PlayerAction::next_scene},
+      {"home", PlayerAction::home},
+      {"end", PlayerAction::end},
+      {"volume-up", PlayerAction::volume_up},
+      {"volume-down", PlayerAction::volume_down},
+      {"mute", PlayerAction::mute},
+  };
+  for (const auto& [known, action] : kActions) {
+    if (known != name) continue;
+    if (g_player == nullptr || g_player_ended) return 0;
+    PlayerCore& core = g_player->core();
+    const PlayerStatus before = core.status();
+    const bool seeks = core.act(action);
+    const PlayerStatus after = core.status();
+    // The volume keys tell the listener's volume back for the next run.
+    g_volume = after.volume / 100.0;
+    g_muted = after.muted;
+    return seeks || after.volume != before.volume || after.muted != before.muted ? 1 : 0;
+  }
+  return -1;
 }
 
 extern "C" void vesk_set_paused(int paused) {
@@ -238,14 +283,15 @@ extern "C" void vesk_set_muted(int muted) {
 
 // {"frame":F,"length":L,"fps":60,"scene":"NAME","paused":B,"volume":V,
 //  "muted":B,"ended":B,"status":S,"seeking":B}: the frame of the clock on the
-// canvas, the frame at the end of the credits' first round (0 until the
-// page has computed it), ...
+// canvas (during a seek, the one it goes to, once that is known) and its
+// scene, the frame at the end of the credits' first round (0 until the page
+// has computed it), ...
 extern "C" const char* vesk_player_state() {
   static std::string state;
   if (g_player != nullptr) {
     state = g_player->state_json();
   } else {
-    const StateFill& fill = page_states().fill();
+    const IdleFilling& fill = page_states().filling();
     char text[256];
     std::snprintf(text, sizeof text,
                   "{\"frame\":0,\"length\":%lld,\"fps\":%d,\"scene\":\"%.*s\",\"paused\":false,"
@@ -267,7 +313,7 @@ extern "C" const char* vesk_scenes() {
     char entry[80];
     std::snprintf(entry, sizeof entry, "%s{\"name\":\"%.*s\",\"frame\":%lld}", row > 0 ? "," : "",
                   static_cast<int>(scene_name(row).size()), scene_name(row).data(),
-                  static_cast<long long>(page_states().fill().row_start(row)));
+                  static_cast<long long>(page_states().filling().states().row_start(row)));
     scenes += entry;
   }
   scenes += "]";

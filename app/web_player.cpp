@@ -25,59 +25,45 @@ constexpr double kSeekSlice = 50.0;
 
 }  // namespace
 
-PageStates::PageStates() : fill_(states_) {
+PageStates::PageStates() {
   // A module that does not load is told when the show prepares its music.
   tape_.load(find_resource(kMusicResource));
 }
 
-void PageStates::fill_until(double deadline) {
-  while (!done() && emscripten_get_now() < deadline) {
-    fill_.advance();
-    if (tape_.loaded() && !tape_.complete()) tape_.fill(SongTape::kBlock * 4);
+void PageStates::fill_until(double deadline, bool tape_first) {
+  const TimeBudget budget{emscripten_get_now, deadline};
+  const auto tape_block = [this] {
+    if (!tape_.loaded() || tape_.complete()) return false;
+    tape_.fill(SongTape::kBlock);
+    return true;
+  };
+  if (tape_first) {
+    while (!budget.spent() && tape_block()) {
+    }
+  }
+  const auto spent = [&] { return budget.spent(); };
+  filling_.reach_row(kSceneCount - 1, spent);
+  while (!done() && !spent()) {
+    filling_.progress();
+    tape_block();
   }
 }
 
-double PagePlayer::ShowClock::seconds() {
-  PagePlayer& p = owner_;
-  if (p.unseen_) return p.seek_clock_.seconds();
-  return p.clock_from_ + (p.live_clock_.seconds() - p.live_origin_);
-}
-
-void PagePlayer::ShowMusic::start_from(double seconds) {
-  if (!owner_.unseen_) owner_.music_.start_from(seconds);
-}
-
-void PagePlayer::ShowMusic::stop() {
-  if (!owner_.unseen_) owner_.music_.stop();
-}
-
-void PagePlayer::ShowMusic::set_volume(int32_t volume) {
-  if (!owner_.unseen_) owner_.music_.set_volume(volume);
-}
-
 PagePlayer::PagePlayer(PageStates& states)
-    : page_states_(states),
-      music_(find_resource(kMusicResource), states.tape()),
-      show_(std::make_unique<Show>(Platform{display_, show_clock_, show_music_, dialogs_})),
+    : music_(find_resource(kMusicResource), states.tape()),
+      waiting_(music_, live_clock_, [this](double seconds) { return music_.tape_reaches(seconds); }),
+      show_(std::make_unique<Show>(Platform{start_.display(), start_.clock(), start_.music(), dialogs_})),
       scenes_(std::make_unique<Scenes>()),
-      engine_(*show_, *scenes_) {
+      engine_(*show_, *scenes_),
+      core_(engine_, *show_, start_, volume_, states.filling()) {
   music_.keep_in_step_with(live_clock_);
+  // A key press must not wait: seeks land in the animation frames.
+  core_.land_in_act(false);
 }
 
 PagePlayer::~PagePlayer() {
   if (!engine_.ended()) shut_down(*show_);
   display_.close();
-}
-
-void PagePlayer::start_at_row(int32_t row) {
-  seek_target_ = -1;
-  seek_row_ = row;
-}
-
-void PagePlayer::request_seek(int64_t frame) {
-  if (engine_.ended()) return;
-  seek_row_ = -1;
-  seek_target_ = std::max<int64_t>(0, frame);
 }
 
 void PagePlayer::set_paused(bool paused) {
@@ -93,72 +79,10 @@ void PagePlayer::set_paused(bool paused) {
 }
 
 void PagePlayer::set_volume(double volume) {
-  volume_ = std::clamp(volume, 0.0, 1.0);
-  music_.set_user_gain(muted_ ? 0.0f : static_cast<float>(volume_));
+  volume_.set_user_volume(nearest(std::clamp(volume, 0.0, 1.0) * 100.0));
 }
 
-void PagePlayer::set_muted(bool muted) {
-  muted_ = muted;
-  set_volume(volume_);
-}
-
-bool PagePlayer::seek_until(double deadline) {
-  StateFill& fill = page_states_.fill();
-  const auto in_time = [deadline] { return emscripten_get_now() < deadline; };
-  if (seek_row_ >= 0) {
-    // Where the loop begins is known once the fill has got there.
-    while (fill.row_start(seek_row_) < 0 && !fill.done() && in_time()) fill.advance();
-    if (fill.row_start(seek_row_) < 0 && !fill.done()) return false;
-    seek_target_ = fill.row_start(seek_row_) >= 0 ? fill.row_start(seek_row_) : fill.last_pass();
-    seek_row_ = -1;
-  }
-  // The states first: the seek then computes at most an interval unseen.
-  while (!fill.done() && fill.last_pass() + kStateInterval <= seek_target_ && in_time()) {
-    fill.advance();
-  }
-  if (!fill.done() && fill.last_pass() + kStateInterval <= seek_target_) return false;
-  if (fill.done()) seek_target_ = std::min(seek_target_, fill.last_pass());
-  // The passes of start-up are never kept: an engine past them goes no
-  // further back than the first state.
-  const int64_t first = page_states_.states().first_pass();
-  if (seek_target_ < engine_.passes() && first >= 0) seek_target_ = std::max(seek_target_, first);
-  if (!unseen_) {
-    // Silence until the seek lands, rather than the music of the old place.
-    music_.stop();
-    unseen_ = true;
-  }
-  const bool going = seek(engine_, seek_clock_, &page_states_.states(), seek_target_,
-                          [&] { return !in_time(); });
-  if (!going) return true;
-  if (engine_.passes() < seek_target_) return false;
-  // The music's tape as far as the music plays from there, so that picture
-  // and music start together.
-  const int64_t from = engine_.music_start_pass();
-  if (from >= 0 && engine_.passes() >= from) {
-    const double seconds = static_cast<double>(engine_.passes() - from) / kPageFps;
-    music_.fill_tape_until(seconds, deadline);
-    if (!music_.tape_reaches(seconds)) return false;
-  }
-  return true;
-}
-
-void PagePlayer::land() {
-  seek_clock_.set_presents(engine_.passes());
-  unseen_ = false;
-  shown_frame_ = seek_target_;
-  seek_target_ = -1;
-  // The music as a continuous run has it at this pass.
-  const int64_t from = engine_.music_start_pass();
-  if (from >= 0 && engine_.passes() >= from) {
-    show_->set_volume(show_->music_volume);
-    music_.start_from(static_cast<double>(engine_.passes() - from) / kPageFps);
-  } else {
-    music_.stop();
-  }
-  clock_from_ = seek_clock_.seconds();
-  landed_ = true;
-  due_ = -1.0;
-}
+void PagePlayer::set_muted(bool muted) { volume_.set_muted(muted); }
 
 bool PagePlayer::pass(double now) {
   if (due_ < 0.0 || now > due_ + kMostLate) {
@@ -166,56 +90,45 @@ bool PagePlayer::pass(double now) {
   } else {
     due_ += kPeriod;
   }
-  // The first pass after a seek reads the very time of its frame.
-  if (landed_) {
-    live_origin_ = live_clock_.seconds();
-    landed_ = false;
-  }
   if (!engine_.step()) return false;
   show_->present();
-  shown_frame_ = static_cast<int64_t>(nearest(show_->frame_time * kPageFps));
   return true;
 }
 
 bool PagePlayer::animation_frame(double now) {
   if (engine_.ended()) return false;
-  if (seeking()) {
-    if (!seek_until(now + kSeekSlice)) return true;
-    land();
-    if (engine_.ended()) return false;
-    // A seek while paused shows the new picture and stays paused.
-    if (paused_) return pass(now);
+  if (core_.seeking()) {
+    // Silence until the seek lands, rather than the music of the old place.
+    if (!was_seeking_) volume_.stop();
+    was_seeking_ = true;
+    const SeekProgress progress = core_.work({emscripten_get_now, now + kSeekSlice});
+    if (progress == SeekProgress::going) return true;
+    was_seeking_ = false;
+    if (progress != SeekProgress::landed) return !engine_.ended();
+    // The frame landed on is drawn: it is this animation frame's pass, also
+    // while paused.
+    due_ = now + kPeriod;
+    show_->present();
+    return true;
   }
+  waiting_.catch_up();
   if (paused_) return true;
   if (due_ >= 0.0 && now < due_ - kEarly) return true;
   return pass(now);
 }
 
-int64_t PagePlayer::frame() const {
-  if (seek_target_ >= 0) return seek_target_;
-  if (seek_row_ >= 0) {
-    const int64_t start = page_states_.fill().row_start(seek_row_);
-    if (start >= 0) return start;
-  }
-  return shown_frame_;
-}
-
-int32_t PagePlayer::row() const {
-  if (seek_row_ >= 0) return seek_row_;
-  return std::clamp(engine_.row(), 0, kSceneCount - 1);
-}
-
 std::string PagePlayer::state_json() const {
-  const StateFill& fill = page_states_.fill();
+  const PlayerStatus s = core_.status();
+  const std::string_view scene = scene_name(std::clamp(s.scene, 0, kSceneCount - 1));
   char text[320];
   std::snprintf(text, sizeof text,
                 "{\"frame\":%lld,\"length\":%lld,\"fps\":%d,\"scene\":\"%.*s\",\"paused\":%s,"
                 "\"volume\":%.17g,\"muted\":%s,\"ended\":%s,\"status\":%d,\"seeking\":%s}",
-                static_cast<long long>(frame()),
-                static_cast<long long>(fill.done() ? fill.last_pass() : 0), kPageFps,
-                static_cast<int>(scene_name(row()).size()), scene_name(row()).data(),
-                paused_ ? "true" : "false", volume_, muted_ ? "true" : "false",
-                ended() ? "true" : "false", status(), seeking() ? "true" : "false");
+                static_cast<long long>(s.frame),
+                static_cast<long long>(core_.length_known() ? s.length : 0), kPageFps,
+                static_cast<int>(scene.size()), scene.data(), paused_ ? "true" : "false",
+                s.volume / 100.0, s.muted ? "true" : "false", ended() ? "true" : "false",
+                status(), core_.seeking() ? "true" : "false");
   return text;
 }
 

@@ -1,17 +1,21 @@
 #pragma once
 // The show live on the page, handled like any media: the browser calls it once
-// per animation frame, and it makes a pass when one is due; requests to seek,
-// pause and change the volume wait for the gap between two passes. Seeks go
-// through saved states that the page fills in its idle time.
+// per animation frame, and it makes a pass when one is due. The player's
+// actions are the window's (PlayerCore); a seek is worked on a slice per
+// animation frame until it lands, through saved states that the page fills
+// in its idle time.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "base/offline_display.h"
-#include "openmpt/song_tape.h"
+#include "base/start_point.h"
 #include "base/steady_clock.h"
-#include "timeline/seek.h"
+#include "base/user_volume.h"
+#include "base/waiting_music.h"
+#include "openmpt/song_tape.h"
+#include "timeline/player_core.h"
+#include "timeline/state_filling.h"
 #include "timeline/timeline.h"
 #include "web/canvas_display.h"
 #include "web/page_dialogs.h"
@@ -21,23 +25,23 @@ namespace vesk {
 
 inline constexpr int32_t kPageFps = 60;
 
-// The states every seek of the page restores from, filled once for all the
-// runs of the page, a few passes at a time.
+// The states every seek of the page restores from and the music's tape,
+// filled once for all the runs of the page, a little at a time.
 class PageStates {
  public:
   PageStates();
-  SavedStates& states() { return states_; }
-  StateFill& fill() { return fill_; }
+  IdleFilling& filling() { return filling_; }
   // The music rendered once, from which every run and seek plays.
   SongTape& tape() { return tape_; }
-  // Fills the states and the music's tape, a pass and a block in turn,
-  // until `deadline` (emscripten_get_now() milliseconds) or both are done.
-  void fill_until(double deadline);
-  bool done() const { return fill_.done() && (!tape_.loaded() || tape_.complete()); }
+  // Fills the states and the tape until `deadline` (emscripten_get_now()
+  // milliseconds) or both are done: the states first as far as the finale,
+  // which is where seeks go far; then a pass and a block in turn; with
+  // `tape_first`, the tape before anything.
+  void fill_until(double deadline, bool tape_first);
+  bool done() const { return filling_.done() && (!tape_.loaded() || tape_.complete()); }
 
  private:
-  SavedStates states_{kPageFps};
-  StateFill fill_;
+  IdleFilling filling_{kPageFps};
   SongTape tape_;
 };
 
@@ -48,86 +52,46 @@ class PagePlayer {
   PagePlayer(const PagePlayer&) = delete;
   PagePlayer& operator=(const PagePlayer&) = delete;
 
-  // Where the show starts: its first pass (the default), a frame of its clock
-  // or the first pass of a loop of the timeline. Before the first animation
-  // frame.
-  void start_at_frame(int64_t frame) { request_seek(frame); }
-  void start_at_row(int32_t row);
+  // The player's actions, seeks and scenes; its seeks land in the animation
+  // frames that follow.
+  PlayerCore& core() { return core_; }
 
   // One animation frame of the browser at `now` (emscripten_get_now()): a
-  // pending request, then a pass if one is due. False once the show has ended.
+  // slice of a seek asked for, then a pass if one is due. False once the show
+  // has ended.
   bool animation_frame(double now);
 
-  void request_seek(int64_t frame);
   void set_paused(bool paused);
+  // The listener's volume, 0..1, times the show's own.
   void set_volume(double volume);
   void set_muted(bool muted);
 
   bool ended() const { return engine_.ended(); }
   int32_t status() const { return engine_.status(); }
-  bool seeking() const { return seek_target_ >= 0 || seek_row_ >= 0; }
   bool paused() const { return paused_; }
-  // The frame of the show's clock on the canvas (during a seek, the target).
-  int64_t frame() const;
-  // The loop the picture belongs to.
-  int32_t row() const;
+  // The music waits for its tape to reach the place of a seek.
+  bool music_waiting() const { return waiting_.waiting(); }
   // The player's state as JSON (see vesk_player_state).
   std::string state_json() const;
 
  private:
-  // The show's clock: the capture clock while a seek computes passes unseen;
-  // then the real clock, counted from the frame the seek landed on.
-  class ShowClock final : public Clock {
-   public:
-    explicit ShowClock(PagePlayer& owner) : owner_(owner) {}
-    double seconds() override;
-
-   private:
-    PagePlayer& owner_;
-  };
-  // The music the show hears: nothing reaches the speakers during a seek; once
-  // it lands, the music is put where a continuous run has it there.
-  class ShowMusic final : public Music {
-   public:
-    explicit ShowMusic(PagePlayer& owner) : owner_(owner) {}
-    MusicFailure prepare() override { return owner_.music_.prepare(); }
-    void start_from(double seconds) override;
-    void stop() override;
-    void set_volume(int32_t volume) override;
-    void stop_and_free() override { owner_.music_.stop_and_free(); }
-
-   private:
-    PagePlayer& owner_;
-  };
-
-  // Works on a pending seek until `deadline`: true once it has landed.
-  bool seek_until(double deadline);
-  void land();
   bool pass(double now);
 
-  PageStates& page_states_;
   SteadyClock live_clock_;
   CanvasDisplay display_;
   WebAudioMusic music_;
+  WaitingMusic waiting_;
+  UserVolume volume_{waiting_};
+  StartPoint start_{kPageFps, live_clock_, display_, volume_};
   PageDialogs dialogs_;
-  CaptureClock seek_clock_{kPageFps};
-  ShowClock show_clock_{*this};
-  ShowMusic show_music_{*this};
   std::unique_ptr<Show> show_;
   std::unique_ptr<Scenes> scenes_;
   ShowEngine engine_;
+  PlayerCore core_;
 
-  bool unseen_ = false;         // a seek is computing passes
-  double clock_from_ = 0.0;     // the show's clock when it went live
-  double live_origin_ = 0.0;    // the real clock's reading then
-  int64_t seek_target_ = -1;    // the frame a pending seek puts on the canvas
-  int32_t seek_row_ = -1;       // or the loop whose first pass it shows
-  int64_t shown_frame_ = 0;     // the frame of the clock on the canvas
-  bool landed_ = false;         // a seek has landed, its pass not yet made
   bool paused_ = false;
-  double due_ = -1.0;           // when the next pass is due; < 0 at once
-  double volume_ = 1.0;
-  bool muted_ = false;
+  bool was_seeking_ = false;
+  double due_ = -1.0;  // when the next pass is due; < 0 at once
 };
 
 }  // namespace vesk

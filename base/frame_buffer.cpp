@@ -5,6 +5,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace vesk {
@@ -35,6 +37,13 @@ void fade_all(uint32_t* pixels, uint8_t level, ChannelOp vector_op, PixelOp pixe
     _mm_store_si128(p + 1, _mm_and_si128(vector_op(b, levels), rgb));
     _mm_store_si128(p + 2, _mm_and_si128(vector_op(c, levels), rgb));
     _mm_store_si128(p + 3, _mm_and_si128(vector_op(d, levels), rgb));
+  }
+#elif defined(__wasm_simd128__)
+  const v128_t levels = wasm_i32x4_splat(static_cast<int32_t>(level * 0x010101u));
+  const v128_t rgb = wasm_i32x4_splat(0x00FFFFFF);
+  for (; i + 4 <= kScreenPixels; i += 4) {
+    uint32_t* p = pixels + i;
+    wasm_v128_store(p, wasm_v128_and(vector_op(wasm_v128_load(p), levels), rgb));
   }
 #else
   (void)vector_op;
@@ -90,6 +99,8 @@ void FrameBuffer::darkening_fade_pass(int32_t fade_level) {
   const uint8_t level = static_cast<uint8_t>(std::min(fade_level, 255));
 #if defined(__SSE2__)
   auto op = [](__m128i p, __m128i l) { return _mm_subs_epu8(p, l); };
+#elif defined(__wasm_simd128__)
+  auto op = [](v128_t p, v128_t l) { return wasm_u8x16_sub_sat(p, l); };
 #else
   auto op = nullptr;
 #endif
@@ -104,6 +115,8 @@ void FrameBuffer::limiting_fade_pass(int32_t fade_level) {
   const uint8_t level = static_cast<uint8_t>(std::min(fade_level, 255));
 #if defined(__SSE2__)
   auto op = [](__m128i p, __m128i l) { return _mm_min_epu8(p, l); };
+#elif defined(__wasm_simd128__)
+  auto op = [](v128_t p, v128_t l) { return wasm_u8x16_min(p, l); };
 #else
   auto op = nullptr;
 #endif

@@ -11,6 +11,11 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
+#if defined(__EMSCRIPTEN__)
+// The page has one thread, and WebAssembly's thread-local storage would want
+// its atomics besides the bulk memory copies the page is built with.
+#define STBI_NO_THREAD_LOCALS
+#endif
 #include <stb_image.h>
 
 namespace vesk {
@@ -103,7 +108,7 @@ void Images::load_image(const DecodedImage& image, int32_t expected_width,
     }
   };
   switch (slot) {
-    case 0: store([&](int32_t x, int32_t y, uint32_t p) { slot0[x * 480 + y] = p; }); break;
+    case 0: store([&](int32_t x, int32_t y, uint32_t p) { slot0[y * 640 + x] = p; }); break;
     case 1: store([&](int32_t x, int32_t y, uint32_t p) { slot1[y * 256 + x] = p; }); break;
     case 2:
       store([&](int32_t x, int32_t y, uint32_t p) { slot2[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); });

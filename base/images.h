@@ -47,7 +47,7 @@ struct Displacement {
 class Images {
  public:
   // Readers address every slot by (x, y), x from the left, y from the top.
-  uint32_t title(int32_t x, int32_t y) const { return slot0[x * 480 + y]; }
+  uint32_t title(int32_t x, int32_t y) const { return slot0[y * 640 + x]; }
   uint32_t ball_map(int32_t x, int32_t y) const { return slot1[y * 256 + x]; }
   int32_t ball_glyphs(int32_t x, int32_t y) const { return slot2[y * 256 + x]; }
   int32_t ball_pattern(int32_t x, int32_t y) const { return slot3[y * 256 + x]; }
@@ -75,7 +75,7 @@ class Images {
                        int32_t buffer_pixels);
 
   // The stores, in the index order noted beside each.
-  std::array<uint32_t, 640 * 480> slot0{};    // [x][y] title picture
+  std::array<uint32_t, 640 * 480> slot0{};    // [y][x] title picture
   std::array<uint32_t, 256 * 256> slot1{};    // [y][x] ball coordinate map
   std::array<uint8_t, 256 * 256> slot2{};     // [y][x] glyph texture, blue channel
   std::array<uint8_t, 256 * 256> slot3{};     // [y][x] organic texture, blue channel

@@ -113,6 +113,12 @@ class Scene {
 
   // Builds the scene's tables, once, at start-up.
   virtual void prepare(Show&) {}
+  // Before prepare: reads the tables of `prepared`, a scene of the same kind
+  // whose prepare built them, instead of building its own (for a second show
+  // beside the first). Only tables that nothing changes afterwards, and that
+  // come out the same in every show, are borrowed; prepare still sets the
+  // running state.
+  virtual void borrow_tables(const Scene& prepared) { (void)prepared; }
   // At the loop's entry, after the engine has set the phase start.
   virtual void enter(Show&) {}
   // The draw step of one pass, in the phase the pass began in.

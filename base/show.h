@@ -3,6 +3,7 @@
 // One Show lives for the run; tests make fresh ones.
 
 #include <cstdint>
+#include <memory>
 
 #include "base/clock.h"
 #include "base/dialogs.h"
@@ -34,8 +35,12 @@ inline constexpr const char* kMusicLoadMessage = "Can't load resource music ";
 
 class Show {
  public:
-  explicit Show(Platform platform) : display(platform.display), clock(platform.clock),
-                                     music(platform.music), dialogs(platform.dialogs) {}
+  // With `pictures`, the show reads those of another show, loaded there and
+  // never changed, instead of loading its own.
+  explicit Show(Platform platform, Images* pictures = nullptr)
+      : display(platform.display), clock(platform.clock), music(platform.music),
+        dialogs(platform.dialogs), own_images_(pictures == nullptr ? std::make_unique<Images>() : nullptr),
+        images(pictures != nullptr ? *pictures : *own_images_) {}
   Show(const Show&) = delete;
   Show& operator=(const Show&) = delete;
 
@@ -47,7 +52,14 @@ class Show {
   FrameBuffer frame;
   int32_t fade_level = 0;
   PaletteRamps ramps{};
-  Images images;
+
+ private:
+  std::unique_ptr<Images> own_images_;
+
+ public:
+  Images& images;
+  // Whether the pictures are another show's, already loaded.
+  bool images_borrowed() const { return own_images_ == nullptr; }
 
   // 1 once started, 3 once a loop has seen Escape: the rest of the show is skipped.
   int32_t quit_flag = 0;

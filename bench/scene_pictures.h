@@ -22,7 +22,7 @@ inline void load_scene_pictures(Images& images) {
   load_remaining_images(images, [] {});
   if (images.width[0] == 0) {
     for (int32_t x = 0; x < 640; ++x) {
-      for (int32_t y = 0; y < 480; ++y) images.slot0[x * 480 + y] = stand_in_colour(x, y);
+      for (int32_t y = 0; y < 480; ++y) images.slot0[y * 640 + x] = stand_in_colour(x, y);
     }
     images.width[0] = 640;
     images.height[0] = 480;

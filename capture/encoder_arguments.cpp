@@ -11,11 +11,11 @@ namespace vesk {
 
 namespace {
 
-// The filters from the raw picture to what the encoder takes: pixels
-// repeated, bars around them for a video site's frame, then one conversion to
-// BT.709 limited range, the same matrix and range that the stream's tags
-// state, so that every player shows the colours the PNG frames have. A
-// lossless video keeps the RGB pixels as they are.
+// The filters from the raw picture to what the encoder takes: one conversion
+// to BT.709 limited range, the same matrix and range that the stream's tags
+// state, so that every player shows the colours the PNG frames have; pixels
+// repeated; bars around them for a video site's frame. A lossless video keeps
+// the RGB pixels as they are.
 std::string picture_filters(const EncoderSettings& s) {
   const FrameSize frame = video_frame(s.video_size);
   const int32_t scale = frame.width > 0 ? even_fit_scale(frame, s.width, s.height) : s.scale;
@@ -23,9 +23,28 @@ std::string picture_filters(const EncoderSettings& s) {
   auto add = [&filters](const std::string& filter) {
     filters += (filters.empty() ? "" : ",") + filter;
   };
+  const bool lossless = s.quality == Quality::lossless;
+  const bool high = s.quality == Quality::high;
+  // In 4:4:4, or at an even scale, where every 2 x 2 block is one pixel, the
+  // colour of each pixel comes from that pixel alone, taken by point. Then
+  // converting before repeating gives the very same picture, and converts
+  // each pixel once instead of once for each of its copies and the bars (at
+  // 1080p the conversion was most of what ffmpeg spent outside the encoder).
+  // Otherwise neighbours are averaged, at the size the encoder takes.
+  const bool colour_of_one_pixel = scale % 2 == 0 || high;
+  const std::string convert =
+      std::string("scale=out_color_matrix=bt709:out_range=tv:flags=") +
+      (colour_of_one_pixel ? "neighbor+accurate_rnd" : "bicubic+accurate_rnd+full_chroma_int");
+  const std::string format = high ? "format=yuv444p" : "format=yuv420p";
+  const bool convert_first = !lossless && colour_of_one_pixel;
+  if (convert_first) {
+    add(convert);
+    add("format=yuv444p");
+  }
   if (scale > 1) {
     add("scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) + ":flags=neighbor");
   }
+  if (convert_first && !high) add(format);
   if (frame.width > 0) {
     // Centred on even offsets, so that the chroma's 2 x 2 blocks stay
     // aligned with the pixels' blocks.
@@ -34,13 +53,9 @@ std::string picture_filters(const EncoderSettings& s) {
     add("pad=" + std::to_string(frame.width) + ":" + std::to_string(frame.height) + ":" +
         std::to_string(x) + ":" + std::to_string(y) + ":black");
   }
-  if (s.quality == Quality::lossless) return filters;
-  // At an even scale every 2 x 2 block is one pixel, and chroma taken by
-  // point is that pixel's own; otherwise neighbours are averaged.
-  const bool chroma_of_one_pixel = scale % 2 == 0 || s.quality == Quality::high;
-  add(std::string("scale=out_color_matrix=bt709:out_range=tv:flags=") +
-      (chroma_of_one_pixel ? "neighbor+accurate_rnd" : "bicubic+accurate_rnd+full_chroma_int"));
-  add(s.quality == Quality::high ? "format=yuv444p" : "format=yuv420p");
+  if (lossless || convert_first) return filters;
+  add(convert);
+  add(format);
   return filters;
 }
 

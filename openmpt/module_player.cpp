@@ -46,6 +46,11 @@ bool ModulePlayer::load(std::span<const uint8_t> bytes) {
   // this one starts as fresh as it was loaded.
   duration_ = openmpt_module_get_duration_seconds(module_);
   loop_start_ = 0.0;
+  // A tick lasts 2.5 / tempo seconds, a row `speed` ticks.
+  const int64_t speed = openmpt_module_get_current_speed(module_);
+  const int64_t tempo = openmpt_module_get_current_tempo(module_);
+  const int64_t numerator = 5 * speed * kMusicRate;
+  row_frames_ = tempo > 0 && numerator % (2 * tempo) == 0 ? numerator / (2 * tempo) : 0;
   if (openmpt_module* probe = open_module(bytes)) {
     openmpt_module_set_position_seconds(probe, std::max(0.0, duration_ - 0.01));
     skip(probe, kMusicRate / 4);

@@ -46,6 +46,9 @@ class ModulePlayer {
   // there, in seconds from its beginning.
   double duration() const { return duration_; }
   double loop_start() const { return loop_start_; }
+  // Frames one row of the song lasts at its opening speed and tempo, or 0
+  // when that is no whole number.
+  int64_t row_frames() const { return row_frames_; }
 
  private:
   std::span<const uint8_t> bytes_;  // the module, kept for starting afresh
@@ -53,6 +56,7 @@ class ModulePlayer {
   bool fresh_ = false;       // as loaded, nothing rendered yet
   double duration_ = 0.0;    // until the song's end, where it loops
   double loop_start_ = 0.0;  // where it goes on from there
+  int64_t row_frames_ = 0;
 };
 
 // A volume of 0..100 as the gain it stands for.

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace vesk {
@@ -25,6 +27,12 @@ inline void plot_block_row(FrameBuffer& frame, int32_t y, const uint32_t* cells)
     _mm_store_si128(reinterpret_cast<__m128i*>(doubled + 2 * x), _mm_unpacklo_epi32(four, four));
     _mm_store_si128(reinterpret_cast<__m128i*>(doubled + 2 * x + 4),
                     _mm_unpackhi_epi32(four, four));
+  }
+#elif defined(__wasm_simd128__)
+  for (; x + 4 <= kBlockRowCells; x += 4) {
+    const v128_t four = wasm_v128_load(cells + x);
+    wasm_v128_store(doubled + 2 * x, wasm_i32x4_shuffle(four, four, 0, 0, 1, 1));
+    wasm_v128_store(doubled + 2 * x + 4, wasm_i32x4_shuffle(four, four, 2, 2, 3, 3));
   }
 #else
   for (; x < kBlockRowCells; ++x) doubled[2 * x] = doubled[2 * x + 1] = cells[x];

@@ -33,6 +33,12 @@ inline int32_t light_cell(int32_t u, int32_t v) {
 }  // namespace
 
 void BumpScene::prepare(Show&) {
+  hue = kFirstHue;
+  angle = kFirstAngle;
+  use_avx2(true);
+  if (tables_ != nullptr && own_ == nullptr) return;
+  if (own_ == nullptr) own_ = std::make_unique<Tables>();
+  Tables& tables = *own_;
   for (int32_t dy = -120; dy <= 120; ++dy) {
     for (int32_t dx = -160; dx <= 160; ++dx) {
       float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
@@ -40,14 +46,13 @@ void BumpScene::prepare(Show&) {
       const float t = static_cast<float>(255.0 * maths::sin((d / 1.5) * kDegreeFactor));
       const float level = 255.0f - t;
       const uint32_t grey = static_cast<uint32_t>(nearest(level));
-      light_map_[(dy + 120) * kLightMapWidth + dx + 160] = grey << 16 | grey << 8 | grey;
-      light_levels_[(dy + 120) * kLightMapWidth + dx + 160] = static_cast<uint8_t>(grey);
+      tables.light_levels[(dy + 120) * kLightMapWidth + dx + 160] = static_cast<uint8_t>(grey);
     }
   }
 
   for (int32_t i = 0; i <= kTableDegrees; ++i) {
-    sine_[i] = maths::sin(i * kDegreeFactor);
-    cosine_[i] = maths::cos(i * kDegreeFactor);
+    tables.sine[i] = maths::sin(i * kDegreeFactor);
+    tables.cosine[i] = maths::cos(i * kDegreeFactor);
   }
 
   // Six phases round the wheel, one channel moving a step at a time towards
@@ -65,14 +70,15 @@ void BumpScene::prepare(Show&) {
       if (c < move.bound) c += 1;
       if (c > move.bound) c -= 1;
       for (int32_t k = 0; k < 3; ++k) {
-        hue_wheel_[256 * phase_index + step][k] = colour[k] * kInverse255;
+        tables.hue_wheel[256 * phase_index + step][k] = colour[k] * kInverse255;
       }
     }
   }
+  tables_ = own_.get();
+}
 
-  hue = kFirstHue;
-  angle = kFirstAngle;
-  use_avx2(true);
+void BumpScene::borrow_tables(const Scene& prepared) {
+  tables_ = static_cast<const BumpScene&>(prepared).tables_;
 }
 
 
@@ -83,8 +89,8 @@ float BumpScene::brightness(int32_t degrees) {
 std::array<BumpScene::Light, BumpScene::kLights> BumpScene::step_lights() {
   std::array<Light, kLights> lights;
   for (int32_t l = 0; l < kLights; ++l) {
-    const double x = kAmplitudeX[l] * sine_[nearest(phase[kPhaseX[l]])] + 160;
-    const double y = kAmplitudeY[l] * cosine_[nearest(phase[kPhaseY[l]])] + 120;
+    const double x = kAmplitudeX[l] * sine(nearest(phase[kPhaseX[l]])) + 160;
+    const double y = kAmplitudeY[l] * cosine(nearest(phase[kPhaseY[l]])) + 120;
     lights[l].x = nearest(x);
     lights[l].y = nearest(y);
   }
@@ -110,7 +116,7 @@ void BumpScene::advance_phases() {
 
 void BumpScene::light_pass(const Show& show, const Light& light) {
   const float k = brightness(light.angle);
-  const std::array<double, 3>& factor = hue_wheel_[light.hue];
+  const std::array<double, 3>& factor = hue_wheel(light.hue);
   for (int32_t y = 1; y < kHeight; ++y) {
     for (int32_t x = 0; x < kWidth; ++x) {
       const Displacement d = show.images.relief_normal(x, y);
@@ -200,7 +206,7 @@ void BumpScene::draw_frame(Show& show) {
   BumpStrip strip;
   for (int32_t l = 0; l < kLights; ++l) {
     const float k = brightness(lights[l].angle);
-    const std::array<double, 3>& factor = hue_wheel_[lights[l].hue];
+    const std::array<double, 3>& factor = hue_wheel(lights[l].hue);
     for (int32_t level = 0; level < 256; ++level) {
       const double s = level;
       additions_[l][level] = static_cast<uint32_t>(nearest(s * factor[0] * k)) << 20 |
@@ -213,7 +219,7 @@ void BumpScene::draw_frame(Show& show) {
   }
   advance_phases();
 
-  strip.levels = light_levels_.data();
+  strip.levels = tables_->light_levels.data();
   strip.normals = show.images.slot6.data();
   strip.colours = show.images.slot5.data();
   std::array<uint32_t, kBumpStripRows * kWidth> cells;

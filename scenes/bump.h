@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "base/scene.h"
 #include "base/show.h"
@@ -20,9 +21,11 @@ class BumpScene final : public Scene {
   static constexpr int32_t kHueRows = 1536;
   static constexpr int32_t kLights = 3;
 
-  // Builds the light map, the sine and cosine tables and the hue wheel, and
-  // sets the hue counters and brightness angles to their starting values.
+  // Builds the light map, the sine and cosine tables and the hue wheel
+  // (unless they are borrowed), and sets the hue counters and brightness
+  // angles to their starting values.
   void prepare(Show& show) override;
+  void borrow_tables(const Scene& prepared) override;
   void draw_pass(Show& show, Phase phase) override;
   void advance_pass(Show& show, Phase phase) override;
   void save(StateWriter& out, bool running) const override;
@@ -48,12 +51,19 @@ class BumpScene final : public Scene {
   void light_pass(const Show& show, const Light& light);
 
   // The grey light level at offset (u - 160, v - 120) from a light's centre.
-  uint32_t light_map(int32_t u, int32_t v) const { return light_map_[v * kLightMapWidth + u]; }
-  double sine(int32_t degrees) const { return sine_[degrees]; }
-  double cosine(int32_t degrees) const { return cosine_[degrees]; }
+  uint32_t light_map(int32_t u, int32_t v) const {
+    return tables_->light_levels[v * kLightMapWidth + u] * 0x010101u;
+  }
+  double sine(int32_t degrees) const { return tables_->sine[degrees]; }
+  double cosine(int32_t degrees) const { return tables_->cosine[degrees]; }
   // Red, green and blue factors 0..1 of one hue row.
-  const std::array<double, 3>& hue_wheel(int32_t row) const { return hue_wheel_[row]; }
-  uint32_t& accumulator(int32_t x, int32_t y) { return accumulator_[y * kWidth + x]; }
+  const std::array<double, 3>& hue_wheel(int32_t row) const { return tables_->hue_wheel[row]; }
+  // A cell of the plain frame's accumulator, made at its first use: the fast
+  // frame needs none.
+  uint32_t& accumulator(int32_t x, int32_t y) {
+    if (accumulator_ == nullptr) accumulator_ = std::make_unique<Accumulator>();
+    return (*accumulator_)[y * kWidth + x];
+  }
 
   // The animation state, advanced once per drawn frame and never reset.
   std::array<float, 4> phase{};
@@ -67,16 +77,23 @@ class BumpScene final : public Scene {
   static float brightness(int32_t angle);
   void advance_phases();
 
-  // All three lights see the same light map, so they share one layer.
-  std::array<uint32_t, kLightMapWidth * kLightMapHeight> light_map_{};  // [v][u]
-  // The same levels, one byte a cell, with room for reading 32 bits at the last.
-  std::array<uint8_t, kLightMapWidth * kLightMapHeight + 3> light_levels_{};
+  // What prepare builds; never changed afterwards, so other shows may read it.
+  struct Tables {
+    // All three lights see the same light map, a grey at each cell, so they
+    // share one layer of its levels, [v][u], with room for reading 32 bits
+    // at the last.
+    std::array<uint8_t, kLightMapWidth * kLightMapHeight + 3> light_levels{};
+    std::array<double, kTableDegrees + 1> sine{};
+    std::array<double, kTableDegrees + 1> cosine{};
+    std::array<std::array<double, 3>, kHueRows> hue_wheel{};
+  };
+
+  std::unique_ptr<Tables> own_;
+  const Tables* tables_ = nullptr;
   std::array<std::array<uint32_t, 256>, kLights> additions_{};  // this frame's, in fields
   LightStripFunction light_strip_ = light_strip;
-  std::array<double, kTableDegrees + 1> sine_{};
-  std::array<double, kTableDegrees + 1> cosine_{};
-  std::array<std::array<double, 3>, kHueRows> hue_wheel_{};
-  std::array<uint32_t, kWidth * kHeight> accumulator_{};  // [y][x], empty between frames
+  using Accumulator = std::array<uint32_t, kWidth * kHeight>;  // [y][x], empty between frames
+  std::unique_ptr<Accumulator> accumulator_;
 };
 
 }  // namespace vesk

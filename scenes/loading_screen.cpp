@@ -7,8 +7,12 @@ namespace vesk {
 
 void draw_logo(Show& show, int32_t x, int32_t y) {
   const Images& images = show.images;
-  for (int32_t i = 0; i < images.height[9]; ++i) {
-    for (int32_t j = 0; j < images.width[9]; ++j) {
+  // The size read once: the frame's writes could otherwise change it, as far
+  // as the compiler knows.
+  const int32_t width = images.width[9];
+  const int32_t height = images.height[9];
+  for (int32_t i = 0; i < height; ++i) {
+    for (int32_t j = 0; j < width; ++j) {
       show.frame.plot(x + j, y + i, images.logo(j, i));
     }
   }

@@ -29,7 +29,7 @@ class LoadingScreen final : public Scene {
  public:
   void enter(Show& show) override;
   void draw_pass(Show& show, Phase phase) override;
-  // The bar moves in the hold's state step: a pass nobody sees draws nothing.
+  // The bar steps in the hold's state step: a pass nobody sees draws nothing.
   void advance_pass(Show&, Phase) override {}
   // One random step of the bar when it is due; true once it is full.
   bool hold_done(Show& show, double now) override;

@@ -29,20 +29,25 @@ void RingsScene::prepare(Show&) {
     points_[k] = {kRingPoints[3 * k - 2], kRingPoints[3 * k - 1], kRingPoints[3 * k]};
   }
 
+  if (rows_ != nullptr && own_rows_ == nullptr) return;
+  if (own_rows_ == nullptr) own_rows_ = std::make_unique<MirroredRows>();
+  MirroredRows& rows = *own_rows_;
   for (int32_t b = 0; b < kHeight; ++b) {
     for (int32_t a = 0; a < kWidth; ++a) {
       const double distance = std::sqrt(static_cast<double>(a * a + b * b));
       double v = maths::cos(distance * kDegreeFactor / 0.07 + 180) * 102 + 25;
       v = v - 1;
       if (v < 0) v = 0;
-      ring_table_[b * kWidth + a] = static_cast<uint8_t>(nearest(v));
+      const auto value = static_cast<uint8_t>(nearest(v));
+      rows[b][kWidth + a] = value;
+      if (a > 0) rows[b][kWidth - a] = value;
     }
   }
-  for (int32_t b = 0; b < kHeight; ++b) {
-    for (int32_t i = 1; i < 2 * kWidth; ++i) {
-      mirrored_rows_[b][i] = ring_table_[b * kWidth + std::abs(i - kWidth)];
-    }
-  }
+  rows_ = own_rows_.get();
+}
+
+void RingsScene::borrow_tables(const Scene& prepared) {
+  rows_ = static_cast<const RingsScene&>(prepared).rows_;
 }
 
 void RingsScene::build_ramp(Show& show) { build_palette_ramp(show.ramps, 0, 1, 2, 0); }
@@ -101,9 +106,9 @@ void RingsScene::draw_frame(Show& show) {
   for (int32_t k = 1; k <= 3; ++k) start[k - 1] = kWidth - centre_x(k);
   std::array<uint32_t, kWidth> cells;
   for (int32_t y = 0; y < kHeight; ++y) {
-    const uint8_t* ring0 = &mirrored_rows_[std::abs(centre_y(1) - y)][start[0]];
-    const uint8_t* ring1 = &mirrored_rows_[std::abs(centre_y(2) - y)][start[1]];
-    const uint8_t* ring2 = &mirrored_rows_[std::abs(centre_y(3) - y)][start[2]];
+    const uint8_t* ring0 = &(*rows_)[std::abs(centre_y(1) - y)][start[0]];
+    const uint8_t* ring1 = &(*rows_)[std::abs(centre_y(2) - y)][start[1]];
+    const uint8_t* ring2 = &(*rows_)[std::abs(centre_y(3) - y)][start[2]];
     for (int32_t x = 0; x < kWidth; ++x) {
       const int32_t s = ring0[x] + ring1[x] + ring2[x];
       cells[x] = ramp[std::min(s, 255)];

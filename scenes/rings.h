@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "base/scene.h"
 #include "base/show.h"
@@ -30,8 +31,9 @@ class RingsScene final : public Scene {
   static constexpr int32_t kHeight = 240;
   static constexpr int32_t kMaxPoints = (static_cast<int32_t>(kRingPoints.size()) - 1) / 3;
 
-  // Reads the point list and fills the ring table.
+  // Reads the point list and fills the ring table, unless it is borrowed.
   void prepare(Show& show) override;
+  void borrow_tables(const Scene& prepared) override;
   void enter(Show& show) override { build_ramp(show); }
   void draw_pass(Show& show, Phase phase) override;
   void advance_pass(Show& show, Phase phase) override;
@@ -49,7 +51,7 @@ class RingsScene final : public Scene {
   void rotate_and_project();
 
   // Ring value at horizontal distance a and vertical distance b from a centre.
-  int32_t ring(int32_t a, int32_t b) const { return ring_table_[b * kWidth + a]; }
+  int32_t ring(int32_t a, int32_t b) const { return (*rows_)[b][kWidth + a]; }
   int32_t point_count() const { return count_; }
   // Point k (1..count) as projected in the latest frame: offsets from the
   // grid's centre, and the depth it was divided by.
@@ -76,11 +78,13 @@ class RingsScene final : public Scene {
   std::array<double, kMaxPoints + 1> projected_x_{};
   std::array<double, kMaxPoints + 1> projected_y_{};
   std::array<int32_t, kMaxPoints + 1> depth_{};
-  std::array<uint8_t, kWidth * kHeight> ring_table_{};  // [b][a], values 0..126
-  // Each row of the ring table mirrored about its distance 0: entry i holds
+  // The ring table, each row mirrored about its distance 0: entry i holds
   // distance |i - 320|, so that a grid row reads every centre front to back.
-  // Entry 0 (distance 320) is never read.
-  std::array<std::array<uint8_t, 2 * kWidth>, kHeight> mirrored_rows_{};
+  // Entry 0 (distance 320) is never read. Built by prepare and never changed
+  // afterwards, so another show may read it.
+  using MirroredRows = std::array<std::array<uint8_t, 2 * kWidth>, kHeight>;
+  std::unique_ptr<MirroredRows> own_rows_;
+  const MirroredRows* rows_ = nullptr;
 };
 
 }  // namespace vesk

@@ -41,28 +41,44 @@ FastPath fast_path() {
 
 }  // namespace
 
+double RotozoomScene::angle(int32_t x, int32_t y) {
+  return maths::atan2(y - 240.0, x - 320.0) * kAngleSteps + kQuarterTurn;
+}
+
 void RotozoomScene::prepare(Show&) {
+  if (tables_ != nullptr && own_ == nullptr) return;
+  if (own_ == nullptr) own_ = std::make_unique<Tables>();
+  Tables& t = *own_;
   for (int32_t i = 0; i < kTableSize; ++i) {
-    sine_[i] = maths::sin(i * kTableStep);
-    cosine_[i] = maths::cos(i * kTableStep);
-    turns_[2 * i] = cosine_[i];
-    turns_[2 * i + 1] = sine_[i];
+    t.sine[i] = maths::sin(i * kTableStep);
+    t.cosine[i] = maths::cos(i * kTableStep);
+    t.turns[2 * i] = t.cosine[i];
+    t.turns[2 * i + 1] = t.sine[i];
   }
-  for (int32_t y = 0; y < kScreenHeight; ++y) {
+  for (int32_t y = 0; y < kDistanceRows; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
       const double dx = x - 320;
       const double dy = y - 240;
-      angle_[y * kScreenWidth + x] = maths::atan2(dy, dx) * kAngleSteps + kQuarterTurn;
-      distance_[y * kScreenWidth + x] = std::sqrt(dx * dx + dy * dy) / kDistanceScale;
+      t.distance[y * kScreenWidth + x] = std::sqrt(dx * dx + dy * dy) / kDistanceScale;
     }
   }
-  exact_.clear();
+  t.exact.clear();
+  t.exact_angle.clear();
   for (int32_t i = 0; i < kScreenPixels; ++i) {
-    turn_[i] = static_cast<uint16_t>(nearest(angle_[i]) & 511);
     const int32_t x = i % kScreenWidth, y = i / kScreenWidth;
+    const double a = angle(x, y);
+    t.turn[i] = static_cast<uint16_t>(nearest(a) & 511);
     const bool drawable = x >= 1 && x <= 638 && y >= 1 && y <= 478;
-    if (drawable && !steps_with_k(angle_[i])) exact_.push_back(i);
+    if (drawable && !steps_with_k(a)) {
+      t.exact.push_back(i);
+      t.exact_angle.push_back(a);
+    }
   }
+  tables_ = own_.get();
+}
+
+void RotozoomScene::borrow_tables(const Scene& prepared) {
+  tables_ = static_cast<const RotozoomScene&>(prepared).tables_;
 }
 
 bool RotozoomScene::steps_with_k(double angle) {
@@ -84,13 +100,14 @@ int32_t RotozoomScene::time_counter(double t1, double t2) {
 void RotozoomScene::draw_plain(Show& show, int32_t k) {
   const double half = k / 2.0;
   const double quarter = k / 4.0;
-  const double zoom = kZoomBase + sine_[(static_cast<uint32_t>(k) * 3u) & 511];
+  const Tables& t = *tables_;
+  const double zoom = kZoomBase + t.sine[(static_cast<uint32_t>(k) * 3u) & 511];
   for (int32_t y = 0; y < kScreenHeight; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
       const double r = zoom * distance(x, y);
       const int32_t a = nearest(angle(x, y) + k) & 511;
-      const int32_t u = nearest(r * cosine_[a] + half);
-      const int32_t v = nearest(r * sine_[a] + quarter);
+      const int32_t u = nearest(r * t.cosine[a] + half);
+      const int32_t v = nearest(r * t.sine[a] + quarter);
       show.frame.plot(x, y, show.images.tiles(u & 255, v & 255));
     }
   }
@@ -105,20 +122,26 @@ void RotozoomScene::draw(Show& show, int32_t k) {
 }
 
 RotozoomFrame RotozoomScene::fast_frame(Show& show, int32_t k) {
-  return {angle_.data(),  distance_.data(),
-          turn_.data(),   exact_.data(),
-          static_cast<int32_t>(exact_.size()),
-          sine_.data(),   cosine_.data(),
-          turns_.data(),  show.images.slot7.data(),
-          show.frame.data(), k};
+  const Tables& t = *tables_;
+  return {t.distance.data(),
+          t.turn.data(),
+          t.exact.data(),
+          t.exact_angle.data(),
+          static_cast<int32_t>(t.exact.size()),
+          t.sine.data(),
+          t.cosine.data(),
+          t.turns.data(),
+          show.images.slot7.data(),
+          show.frame.data(),
+          k};
 }
 
 void draw_rotozoom_exact_pixels(const RotozoomFrame& f) {
   const double zoom = kZoomBase + f.sine[(static_cast<uint32_t>(f.k) * 3u) & 511];
   for (int32_t n = 0; n < f.exact_count; ++n) {
     const int32_t i = f.exact[n];
-    const double r = zoom * f.distance[i];
-    const int32_t a = nearest(f.angle[i] + f.k) & 511;
+    const double r = zoom * distance_row(f.distance, i / kScreenWidth)[i % kScreenWidth];
+    const int32_t a = nearest(f.exact_angle[n] + f.k) & 511;
     const int32_t u = nearest(r * f.cosine[a] + f.k / 2.0);
     const int32_t v = nearest(r * f.sine[a] + f.k / 4.0);
     f.pixels[i] = f.texture[(u & 255) << 8 | (v & 255)];
@@ -136,9 +159,10 @@ void draw_rotozoom_scalar(const RotozoomFrame& f) {
   const __m128d drift = _mm_set_pd(quarter, half);
 #endif
   for (int32_t y = 1; y <= 478; ++y) {
+    const double* const distance = distance_row(f.distance, y);
     for (int32_t x = 1; x <= 638; ++x) {
       const int32_t i = y * kScreenWidth + x;
-      const double r = zoom * f.distance[i];
+      const double r = zoom * distance[x];
       const int32_t a = (f.turn[i] + f.k) & 511;
 #if defined(__SSE2__)
       const __m128d turn = _mm_load_pd(f.turns + 2 * a);

@@ -45,6 +45,7 @@ void draw_rotozoom_avx2(const RotozoomFrame& f) {
   constexpr int32_t kGroupsEnd = 633;
   for (int32_t y = 1; y <= 478; ++y) {
     const int32_t row = y * kWidth;
+    const double* const distance = distance_row(f.distance, y);
     // The table step of each pixel, as the byte offset of its cosine and
     // sine in turns.
     for (int32_t x = 1; x < kGroupsEnd; x += 8) {
@@ -58,8 +59,8 @@ void draw_rotozoom_avx2(const RotozoomFrame& f) {
     // pixel, and two unpacks sort them (table loads beat the gathers).
     for (int32_t x = 1; x < kGroupsEnd; x += 8) {
       const int32_t* o = offsets + x - 1;
-      const __m256d r0 = _mm256_mul_pd(zoom, _mm256_loadu_pd(f.distance + row + x));
-      const __m256d r1 = _mm256_mul_pd(zoom, _mm256_loadu_pd(f.distance + row + x + 4));
+      const __m256d r0 = _mm256_mul_pd(zoom, _mm256_loadu_pd(distance + x));
+      const __m256d r1 = _mm256_mul_pd(zoom, _mm256_loadu_pd(distance + x + 4));
       const __m256d e0 = _mm256_set_m128d(pair(o[2]), pair(o[0]));
       const __m256d o0 = _mm256_set_m128d(pair(o[3]), pair(o[1]));
       const __m256d e1 = _mm256_set_m128d(pair(o[6]), pair(o[4]));
@@ -81,7 +82,7 @@ void draw_rotozoom_avx2(const RotozoomFrame& f) {
     uint32_t* const pixels = f.pixels + row;
     for (int32_t x = 1; x < kGroupsEnd; ++x) pixels[x] = f.texture[texels[x - 1]];
     for (int32_t x = kGroupsEnd; x <= 638; ++x) {
-      const double r = zoom_value * f.distance[row + x];
+      const double r = zoom_value * distance[x];
       const int32_t a = (f.turn[row + x] + f.k) & 511;
       const int32_t u = _mm_cvtsd_si32(_mm_set_sd(r * f.cosine[a] + f.k / 2.0));
       const int32_t v = _mm_cvtsd_si32(_mm_set_sd(r * f.sine[a] + f.k / 4.0));

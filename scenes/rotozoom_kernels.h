@@ -7,14 +7,21 @@
 
 namespace vesk {
 
+// Rows 241..479 lie as far from the centre as rows 239..1, so the distances
+// are kept for rows 0..240 alone, row-major.
+inline constexpr int32_t kDistanceRows = 241;
+inline const double* distance_row(const double* distances, int32_t y) {
+  return distances + (y <= 240 ? y : 480 - y) * 640;
+}
+
 // What a fast path is handed: the tables, the texture, the frame.
 struct RotozoomFrame {
-  const double* angle;     // per pixel, row-major
-  const double* distance;  // per pixel, row-major
+  const double* distance;  // per pixel of rows 0..240 (distance_row)
   // Per pixel, nearest(angle) AND 511: the table step at k = 0. For every
   // pixel but the few listed in `exact`, step k is this plus k, AND 511.
   const uint16_t* turn;
-  const int32_t* exact;  // pixels whose angle lies too near a half step
+  const int32_t* exact;        // pixels whose angle lies too near a half step
+  const double* exact_angle;   // and their angles
   int32_t exact_count;
   const double* sine;
   const double* cosine;

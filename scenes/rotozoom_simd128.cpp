@@ -47,6 +47,7 @@ void draw_rotozoom_simd128(const RotozoomFrame& f) {
   alignas(16) int32_t texels[kWidth];
   for (int32_t y = 1; y <= 478; ++y) {
     const int32_t row = y * kWidth;
+    const double* const distance = distance_row(f.distance, y);
     // The table step of each pixel, as the index of its cosine in turns.
     for (int32_t x = 1; x < kGroupsEnd; x += 8) {
       const v128_t step = wasm_v128_load(f.turn + row + x);
@@ -60,8 +61,8 @@ void draw_rotozoom_simd128(const RotozoomFrame& f) {
     // Texel positions, four pixels at a time: each load brings the cosine
     // and the sine of one pixel, and shuffles sort them.
     for (int32_t x = 1; x < kGroupsEnd; x += 4) {
-      const v128_t r01 = wasm_f64x2_mul(zoom, wasm_v128_load(f.distance + row + x));
-      const v128_t r23 = wasm_f64x2_mul(zoom, wasm_v128_load(f.distance + row + x + 2));
+      const v128_t r01 = wasm_f64x2_mul(zoom, wasm_v128_load(distance + x));
+      const v128_t r23 = wasm_f64x2_mul(zoom, wasm_v128_load(distance + x + 2));
       const v128_t p0 = wasm_v128_load(turns + steps[x - 1]);
       const v128_t p1 = wasm_v128_load(turns + steps[x]);
       const v128_t p2 = wasm_v128_load(turns + steps[x + 1]);
@@ -82,7 +83,7 @@ void draw_rotozoom_simd128(const RotozoomFrame& f) {
     uint32_t* const pixels = f.pixels + row;
     for (int32_t x = 1; x < kGroupsEnd; ++x) pixels[x] = f.texture[texels[x - 1]];
     for (int32_t x = kGroupsEnd; x <= 638; ++x) {
-      const double r = zoom_value * f.distance[row + x];
+      const double r = zoom_value * distance[x];
       const int32_t a = (f.turn[row + x] + f.k) & 511;
       const int32_t u = nearest(r * f.cosine[a] + f.k / 2.0);
       const int32_t v = nearest(r * f.sine[a] + f.k / 4.0);

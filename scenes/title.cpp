@@ -4,6 +4,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 
@@ -26,6 +28,13 @@ void draw_row(uint32_t* target, const int32_t* values) {
     const __m128i drawn = _mm_cmpgt_epi32(v, zero);
     _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(drawn, v),
                                           _mm_andnot_si128(drawn, _mm_loadu_si128(pixels))));
+  }
+#elif defined(__wasm_simd128__)
+  const v128_t zero = wasm_i32x4_splat(0);
+  for (; x + 4 <= kScreenWidth - 4; x += 4) {
+    const v128_t v = wasm_v128_load(values + x);
+    uint32_t* pixels = target + x;
+    wasm_v128_store(pixels, wasm_v128_bitselect(v, wasm_v128_load(pixels), wasm_i32x4_gt(v, zero)));
   }
 #endif
   for (; x < kScreenWidth - 1; ++x) {
@@ -54,73 +63,41 @@ void TitleScene::draw_frame_plain(Show& show) {
   for (int32_t y = 0; y <= line - 1; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
       const int32_t v = static_cast<int32_t>(images.title(x, y));
-      if (v > 0) {
-        show.frame.plot(x, y, static_cast<uint32_t>(v));
-        reveal_[(y + 1) * kScreenWidth + x] = v;
-      }
+      if (v > 0) show.frame.plot(x, y, static_cast<uint32_t>(v));
     }
   }
+  // The streaks: the latest revealed row's copy, nothing before the first.
   for (int32_t y = line; y < kScreenHeight; ++y) {
     for (int32_t x = 0; x < kScreenWidth; ++x) {
-      const int32_t v = revealed(x, line - 1);
+      const int32_t v = line > 0 ? static_cast<int32_t>(images.title(x, line - 1)) : 0;
       if (v > 0) show.frame.plot(x, y, static_cast<uint32_t>(v));
     }
   }
   advance_reveal_line(show);
 }
 
-// The plain frame, with the same pixels. The picture is only read once it is
-// loaded, so of the revealed rows only the newest adds to the reveal buffer:
-// the rows above were stored by the frames before, with the same values. So
-// the reveal buffer holds every revealed picture value above 0, and 0 where
-// the picture has 0, and the screen rows are drawn from its rows.
-void TitleScene::keep_newest_row(const Show& show) {
-  const int32_t line = reveal_line_;
-  if (line > 0) {
-    const uint32_t* picture = show.images.slot0.data();  // [x][y], 480 rows a column
-    int32_t* newest = &reveal_[line * kScreenWidth];
-    for (int32_t x = 0; x < kScreenWidth; ++x) {
-      const int32_t v = static_cast<int32_t>(picture[x * 480 + line - 1]);
-      if (v > 0) newest[x] = v;
-    }
-  }
-}
-
+// The plain frame, with the same pixels: each screen row from the picture row
+// it shows.
 void TitleScene::draw_frame(Show& show) {
   const int32_t line = reveal_line_;
-  keep_newest_row(show);
-  uint32_t* frame = show.frame.data();
-  // The revealed rows, then the streaks of the last one (of row -1, all 0,
-  // before the first).
-  for (int32_t y = 1; y <= 478; ++y) {
-    const int32_t source_row = y < line ? y : line - 1;
-    draw_row(frame + y * kScreenWidth, &reveal_[(source_row + 1) * kScreenWidth]);
+  if (line > 0) {
+    // [y][x]: each picture row is a screen row.
+    const auto* picture = reinterpret_cast<const int32_t*>(show.images.slot0.data());
+    uint32_t* frame = show.frame.data();
+    for (int32_t y = 1; y <= 478; ++y) {
+      const int32_t source_row = y < line ? y : line - 1;
+      draw_row(frame + y * kScreenWidth, picture + source_row * kScreenWidth);
+    }
   }
   advance_reveal_line(show);
 }
 
 void TitleScene::draw_pass(Show& show, Phase) { draw_frame(show); }
 
-void TitleScene::advance_pass(Show& show, Phase) {
-  keep_newest_row(show);
-  advance_reveal_line(show);
-}
+void TitleScene::advance_pass(Show& show, Phase) { advance_reveal_line(show); }
 
 void TitleScene::save(StateWriter& out, bool) const { out.put(reveal_line_); }
 
-// The reveal buffer follows from the reveal line: every row shown so far holds
-// the picture's values above 0, and 0 elsewhere. Once the scene is over
-// nothing reads it again.
-void TitleScene::restore(StateReader& in, Show& show, bool running) {
-  in.get(reveal_line_);
-  if (!running && reveal_line_ > 0) return;
-  reveal_.fill(0);
-  for (int32_t y = 0; y < reveal_line_; ++y) {
-    for (int32_t x = 0; x < kScreenWidth; ++x) {
-      const int32_t v = static_cast<int32_t>(show.images.title(x, y));
-      if (v > 0) reveal_[(y + 1) * kScreenWidth + x] = v;
-    }
-  }
-}
+void TitleScene::restore(StateReader& in, Show&, bool) { in.get(reveal_line_); }
 
 }  // namespace vesk

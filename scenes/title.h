@@ -1,7 +1,6 @@
 #pragma once
 // Scene: title picture rolls down the screen a row per frame, streaking its lowest row.
 
-#include <array>
 #include <cstdint>
 
 #include "base/scene.h"
@@ -28,22 +27,17 @@ class TitleScene final : public Scene {
 
   // Picture rows shown so far: grows by one per frame up to the picture's height.
   int32_t reveal_line() const { return reveal_line_; }
-  // The copy of the picture pixel drawn at (x, y), y = -1..480; row -1 is
-  // never written and stays 0.
-  int32_t revealed(int32_t x, int32_t y) const { return reveal_[(y + 1) * kScreenWidth + x]; }
 
  private:
-  static constexpr int32_t kRevealRows = 482;  // rows -1..480
-
   // How far the reveal goes: the picture's own height, never more rows than
   // the screen has.
   static int32_t picture_height(const Show& show);
-  // The picture row the frame reveals now, into the reveal buffer.
-  void keep_newest_row(const Show& show);
   void advance_reveal_line(const Show& show);
 
-  // Kept row by row, [y + 1][x], so that a revealed row is a screen row.
-  std::array<int32_t, kRevealRows * kScreenWidth> reveal_{};
+  // The streaks repeat the copy of the latest revealed row's values; that
+  // copy is the picture row itself (the picture is loaded before the first
+  // value is copied, and a 0 leaves the copy's own 0), so the frames read the
+  // picture's rows instead of keeping one.
   int32_t reveal_line_ = 0;
 };
 

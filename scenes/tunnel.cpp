@@ -50,7 +50,13 @@ int32_t TunnelScene::axis_centre_fast(double z) const {
   return c;
 }
 
-void TunnelScene::prepare(Show&) { cast_rays(); }
+void TunnelScene::prepare(Show&) {
+  if (table_ == nullptr || own_table_ != nullptr) cast_rays();
+}
+
+void TunnelScene::borrow_tables(const Scene& prepared) {
+  table_ = static_cast<const TunnelScene&>(prepared).table_;
+}
 
 void TunnelScene::cast_rays() {
   cast_rays_with([this](double z) { return axis_centre_fast(z); });
@@ -62,6 +68,9 @@ void TunnelScene::cast_rays_plain() {
 
 template <class Centre>
 void TunnelScene::cast_rays_with(Centre&& centre) {
+  if (own_table_ == nullptr) own_table_ = std::make_unique<Table>();
+  Table& table = *own_table_;
+  table_ = &table;
   int32_t slot = 0;
   for (int32_t sy = -120; sy <= 120; ++sy) {
     for (int32_t sx = -160; sx <= 160; ++sx) {
@@ -102,7 +111,7 @@ void TunnelScene::cast_rays_with(Centre&& centre) {
       const int32_t angle = nearest(maths::atan2(a, b) * kAngleCodes) & 255;
       const int32_t depth = nearest(pz) & 255;
       if (slot == kSlots) slot = 0;
-      table_[slot] = static_cast<uint16_t>(depth << 8 | angle);
+      table[slot] = static_cast<uint16_t>(depth << 8 | angle);
       ++slot;
     }
   }
@@ -154,12 +163,13 @@ void TunnelScene::draw(Show& show, int32_t a, int32_t d) {
   uint32_t* const pixels = show.frame.data();
   const uint32_t add_column = static_cast<uint32_t>(a) & 255;
   const uint32_t add_row = (static_cast<uint32_t>(d) & 255) << 8;
+  const Table& table = *table_;
   uint64_t pairs[kGridColumns];
   for (int32_t r = 2; r <= 239; ++r) {
     int32_t slot = r * kGridColumns;
     if (slot >= kSlots) slot -= kSlots;
     for (int32_t q = 0; q < kGridColumns - 1; ++q) {
-      const uint32_t codes = table_[slot];
+      const uint32_t codes = table[slot];
       const uint32_t index = ((codes + add_row) & 0xFF00u) | ((codes + add_column) & 0xFFu);
       const uint64_t texel = texture[index];
       pairs[q] = texel | texel << 32;

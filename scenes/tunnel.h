@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "base/scene.h"
 #include "base/show.h"
@@ -19,8 +20,10 @@ class TunnelScene final : public Scene {
 
   TunnelScene();
 
-  // Casts every ray once at start-up and keeps where it meets the wall.
+  // Casts every ray once at start-up and keeps where it meets the wall,
+  // unless the table is borrowed.
   void prepare(Show& show) override;
+  void borrow_tables(const Scene& prepared) override;
   void draw_pass(Show& show, Phase phase) override;
   void advance_pass(Show& show, Phase phase) override;
   // The draw step of one pass: both texture offsets from the frame time.
@@ -42,16 +45,19 @@ class TunnelScene final : public Scene {
   int32_t axis_centre_fast(double z) const;
 
   // The angle code U and the depth code V that a slot holds.
-  int32_t angle_code(int32_t slot) const { return table_[slot] & 255; }
-  int32_t depth_code(int32_t slot) const { return table_[slot] >> 8; }
+  int32_t angle_code(int32_t slot) const { return (*table_)[slot] & 255; }
+  int32_t depth_code(int32_t slot) const { return (*table_)[slot] >> 8; }
 
  private:
   template <class Centre>
   void cast_rays_with(Centre&& centre);
 
   // Depth code in the high byte, angle code in the low byte: adding both
-  // offsets byte by byte gives the texture index directly.
-  std::array<uint16_t, kSlots> table_{};
+  // offsets byte by byte gives the texture index directly. Cast by prepare
+  // and never changed afterwards, so another show may read it.
+  using Table = std::array<uint16_t, kSlots>;
+  std::unique_ptr<Table> own_table_;
+  const Table* table_ = nullptr;
   // The depths at which the axis moves to -2, -3 and -4, bracketed closely.
   std::array<double, 3> step_low_{};
   std::array<double, 3> step_high_{};

@@ -33,10 +33,6 @@ int32_t field_cell(int32_t v) { return nearest(v / 2.0); }
 
 }  // namespace
 
-WavesScene::WavesScene() {
-  for (int32_t x = 0; x < kScreenWidth; ++x) column_cell_[x] = field_cell(x);
-}
-
 void WavesScene::prepare(Show& show) {
   parameters_.x_shift = 4;
   parameters_.y_shift = 5;
@@ -47,12 +43,13 @@ void WavesScene::prepare(Show& show) {
   parameters_.row_offset_factor = 2;
   parameters_.column_divisor = 4;
   for (int32_t i = 0; i < kWaveTableSize; ++i) wave_[i] = kWaveTable[i];
-  build_noise_tables(show);
+  noise_seed_ = show.clock_milliseconds();
+  build_noise_tables(show.random, noise_seed_);
 }
 
-void WavesScene::build_noise_tables(Show& show) {
-  show.random.seed_random(show.clock_milliseconds());
-  auto draw = [&] { return static_cast<float>(show.random.random_real(0, 1)); };
+void WavesScene::build_noise_tables(Random& random, double seed) {
+  random.seed_random(seed);
+  auto draw = [&] { return static_cast<float>(random.random_real(0, 1)); };
   auto component = [&] { return draw() < 0.5f ? -1024 : 0; };
   for (int32_t i = 0; i < 256; ++i) {
     permutation_[i] = i;
@@ -131,17 +128,20 @@ int32_t WavesScene::turbulence(int32_t x, int32_t y, int32_t z, int32_t octaves)
   return std::abs(sum);
 }
 
-// The product of the two bent waves at lattice point (i, u) with turbulence n
-// (below 4096 with any number of octaves, so the indices stay far inside the
-// 32-bit range).
-int32_t WavesScene::field_value(int32_t i, int32_t u, int32_t n) const {
+FieldRow WavesScene::field_row(int32_t i, const int32_t* turbulence, int32_t* field) const {
   const FieldParameters& p = parameters_;
-  const int32_t row_index =
-      nearest(p.row_factor * i + static_cast<double>(n) / p.row_divisor - 30 * p.row_offset_factor) &
-      1023;
-  const int32_t column_index =
-      nearest(static_cast<double>(n) / p.column_divisor - 4 * u + 50) & 1023;
-  return std::abs(wave_[column_index] * wave_[row_index]) >> 8;
+  return {turbulence,
+          wave_.data(),
+          static_cast<double>(p.row_factor * i),
+          static_cast<double>(30 * p.row_offset_factor),
+          static_cast<double>(p.row_divisor),
+          static_cast<double>(p.column_divisor),
+          field};
+}
+
+// The product of the two bent waves at lattice point (i, u) with turbulence n.
+int32_t WavesScene::field_value(int32_t i, int32_t u, int32_t n) const {
+  return bent_waves(field_row(i, nullptr, nullptr), u, n);
 }
 
 void WavesScene::fill_in_field() {
@@ -204,16 +204,26 @@ void plain_add_octave(int32_t* sum, const int32_t* noise, double weight) {
   for (int32_t u = 0; u < kPaddedColumns; ++u) sum[u] = nearest(sum[u] + noise[u] * weight);
 }
 
+void plain_field_row(const FieldRow& row) {
+  for (int32_t u = 0; u < kLatticeColumns; ++u) {
+    row.field[2 * u] = bent_waves(row, u, std::abs(row.turbulence[u]));
+  }
+}
+
 // Asked once, at the first frame.
 const WaveKernels& wave_kernels() {
+#if defined(__wasm_simd128__)
+  static const WaveKernels chosen = simd128_wave_kernels();
+#else
   static const WaveKernels chosen =
       processor_has_avx2() ? avx2_wave_kernels() : plain_wave_kernels();
+#endif
   return chosen;
 }
 
 }  // namespace
 
-WaveKernels plain_wave_kernels() { return {plain_noise_run, plain_add_octave}; }
+WaveKernels plain_wave_kernels() { return {plain_noise_run, plain_add_octave, plain_field_row}; }
 
 // The turbulence of a whole lattice row at a time. Along a row only the x
 // coordinate changes, and it stays in one noise cell for 64 >> octave lattice
@@ -281,9 +291,7 @@ void WavesScene::fill_lattice_fast(int32_t t, const WaveKernels& kernels) {
       z = shift_left(z, 1);
       f = shift_left(f, 1);
     }
-    for (int32_t u = 0; u < kLatticeColumns; ++u) {
-      field_[2 * i][2 * u] = field_value(i, u, std::abs(row_turbulence_[u]));
-    }
+    kernels.field_row(field_row(i, row_turbulence_.data(), field_[2 * i].data()));
   }
 }
 
@@ -301,6 +309,7 @@ void WavesScene::draw(Show& show, int32_t t, const WaveKernels& kernels) {
   // rows that show the same field row are copies of each other.
   const PaletteRamp& ramp = show.ramps[0];
   uint32_t* const pixels = show.frame.data();
+  std::array<uint32_t, kFieldColumns> colours;
   int32_t previous_cell_row = -1;
   for (int32_t y = 1; y <= 478; ++y) {
     uint32_t* const line = pixels + y * kScreenWidth;
@@ -311,7 +320,21 @@ void WavesScene::draw(Show& show, int32_t t, const WaveKernels& kernels) {
     }
     previous_cell_row = cell_row;
     const auto& cells = field_[cell_row];
-    for (int32_t x = 1; x <= 638; ++x) line[x] = ramp[cells[column_cell_[x]]];
+    // Each cell's colour once; screen columns 4k .. 4k + 3 show cells 2k, 2k,
+    // 2k + 1 and 2k + 2 (halves to even), columns 1 .. 3 cells 0 .. 2.
+    for (int32_t c = 0; c < kFieldColumns; ++c) colours[c] = ramp[cells[c]];
+    line[1] = colours[0];
+    line[2] = colours[1];
+    line[3] = colours[2];
+    for (int32_t k = 1; k < 159; ++k) {
+      line[4 * k] = colours[2 * k];
+      line[4 * k + 1] = colours[2 * k];
+      line[4 * k + 2] = colours[2 * k + 1];
+      line[4 * k + 3] = colours[2 * k + 2];
+    }
+    line[636] = colours[318];
+    line[637] = colours[318];
+    line[638] = colours[319];
   }
 }
 
@@ -321,5 +344,20 @@ void WavesScene::draw_pass(Show& show, Phase) { draw_frame(show); }
 
 // Every pass follows from the clock alone.
 void WavesScene::advance_pass(Show&, Phase) {}
+
+// The noise tables follow from the clock's reading at prepare, which a show
+// started on another clock read differently: a state restored brings the
+// reading of its own show, and the tables are drawn again from it, with a
+// generator of their own (the show's is restored apart).
+void WavesScene::save(StateWriter& out, bool) const { out.put(noise_seed_); }
+
+void WavesScene::restore(StateReader& in, Show&, bool) {
+  double seed = 0.0;
+  in.get(seed);
+  if (seed == noise_seed_) return;
+  noise_seed_ = seed;
+  Random own;
+  build_noise_tables(own, seed);
+}
 
 }  // namespace vesk

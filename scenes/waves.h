@@ -14,7 +14,7 @@ class WavesScene final : public Scene {
  public:
   // The noise lattice, and the field it is filled in to.
   static constexpr int32_t kLatticeRows = 121;
-  static constexpr int32_t kLatticeColumns = 161;
+  static constexpr int32_t kLatticeColumns = vesk::kLatticeColumns;
   static constexpr int32_t kFieldRows = 241;
   static constexpr int32_t kFieldColumns = 321;
 
@@ -37,8 +37,6 @@ class WavesScene final : public Scene {
     int32_t z = 0;
   };
 
-  WavesScene();
-
   // Sets the field parameters, reads the wave table, seeds the random
   // generator from the clock and draws the noise tables.
   void prepare(Show& show) override;
@@ -46,6 +44,9 @@ class WavesScene final : public Scene {
   void enter(Show& show) override;
   void draw_pass(Show& show, Phase phase) override;
   void advance_pass(Show& show, Phase phase) override;
+  // The clock's reading the noise tables were drawn from.
+  void save(StateWriter& out, bool running) const override;
+  void restore(StateReader& in, Show& show, bool running) override;
   // The draw step of one pass: the time from a fresh clock reading, then the
   // frame.
   void draw_frame(Show& show);
@@ -82,13 +83,17 @@ class WavesScene final : public Scene {
   };
   static Axis axis(int32_t c);
 
-  void build_noise_tables(Show& show);
+  // Seeds `random` from `seed` and draws the noise tables.
+  void build_noise_tables(Random& random, double seed);
   void fill_lattice(int32_t t);
   void fill_lattice_fast(int32_t t, const WaveKernels& kernels);
   void fill_in_field();
   int32_t field_value(int32_t i, int32_t u, int32_t n) const;
+  // What lattice row i's field values are made of.
+  FieldRow field_row(int32_t i, const int32_t* turbulence, int32_t* field) const;
 
   FieldParameters parameters_;
+  double noise_seed_ = 0.0;
   std::array<int32_t, 1024> wave_{};
   std::array<int32_t, 514> permutation_{};
   std::array<Gradient, 514> gradient_{};
@@ -103,8 +108,6 @@ class WavesScene final : public Scene {
   std::array<PaddedRow, kFastOctaves> x_fraction0_{};
   std::array<PaddedRow, kFastOctaves> x_fraction1_{};
   std::array<PaddedRow, kFastOctaves> x_ease_{};
-  // The field column that each screen column shows.
-  std::array<int32_t, kScreenWidth> column_cell_{};
 };
 
 }  // namespace vesk

@@ -53,7 +53,10 @@ void add_octave(int32_t* sum, const int32_t* noise, double weight) {
 
 }  // namespace
 
-WaveKernels avx2_wave_kernels() { return {noise_run, add_octave}; }
+// The field values go a column at a time: their table reads take the time.
+WaveKernels avx2_wave_kernels() {
+  return {noise_run, add_octave, plain_wave_kernels().field_row};
+}
 
 #else
 

@@ -7,22 +7,14 @@
 # arguments are refused with one line.
 set -u
 vesk=$1
-work=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
 mounted=""
-cleanup() {
+# A disk mounted for the test, and encoders the capture left behind.
+leftovers() {
   [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
   pkill -KILL -f "^ffmpeg .*$work" 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Waits up to $2 tenths of a second for process $1 to end.
-ends_within() {
-  for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
-}
+scratch leftovers
 # The encoder the capture $1 started (its only child called ffmpeg).
 encoder_of() {
   local pid=""
@@ -271,5 +263,4 @@ a folder|keep
 a video|keep.mkv
 EOF
 
-[ "$failures" -eq 0 ] && echo "captures end cleanly, whatever happens to them"
-exit "$failures"
+finish "captures end cleanly, whatever happens to them"

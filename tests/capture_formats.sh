@@ -6,13 +6,9 @@
 # holds the sound track alone, the very sound of a folder capture's music.wav.
 set -u
 vesk=$1
-for tool in ffmpeg ffprobe pngtopnm pamcut pnmtoplainpnm; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+needs ffmpeg ffprobe pngtopnm pamcut pnmtoplainpnm
+scratch
 
 # The mean of each channel over a rectangle of a PPM: "r g b".
 mean_rgb() {  # file, x, y, width, height
@@ -74,6 +70,9 @@ tail -c +45 "$work/png2/music.wav" | cmp -s - "$work/keep.pcm" || fail "lossless
 # Over the title's stars and streaks, the picture without its bars.
 "$vesk" --capture "$work/high.mp4" --frames 840-870 --video-size 1080p --quality high --silent </dev/null 2>"$work/err" ||
   fail "high: $(cat "$work/err")"
+tags=$(ffprobe -v error -select_streams v:0 -show_entries \
+       stream=pix_fmt,color_range,color_space,color_transfer,color_primaries -of csv=p=0 "$work/high.mp4" </dev/null)
+[ "$tags" = "yuv444p,tv,bt709,bt709,bt709" ] || fail "high: the picture is tagged $tags"
 "$vesk" --capture "$work/title2" --frames 840-870 --scale 2 --silent </dev/null 2>/dev/null || fail "the title's PNG frames failed"
 psnr=$(ffmpeg -nostdin -v info -i "$work/high.mp4" -framerate 60 -start_number 840 -i "$work/title2/frame-%05d.png" \
   -lavfi "[0:v]settb=1/60,setpts=N,crop=1280:960:320:60,scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24[v];[1:v]settb=1/60,setpts=N,format=rgb24[p];[v][p]psnr" \
@@ -95,5 +94,4 @@ ffmpeg -nostdin -v error -i "$work/music.flac" -f s16le - | cmp -s - <(tail -c +
 "$vesk" --capture "$work/never.wav" --frames 100-200 --seconds 1 </dev/null >/dev/null 2>&1
 [ $? -eq 1 ] && [ ! -e "$work/never.wav" ] || fail "a sound file with no frames: status or file left"
 
-[ "$failures" -eq 0 ] && echo "sizes, qualities and the sound track alone are what they promise"
-exit "$failures"
+finish "sizes, qualities and the sound track alone are what they promise"

@@ -4,13 +4,9 @@
 # ranges that are never reached say which frames were asked for.
 set -u
 vesk=$1
-for tool in ffmpeg ffprobe pngtopnm; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+needs ffmpeg ffprobe pngtopnm
+scratch
 names() { (cd "$1" && ls | tr '\n' ' '); }
 # The RGB bytes of a PNG frame.
 png_pixels() { pngtopnm "$1" | tail -c $((640 * 480 * 3)); }
@@ -76,5 +72,4 @@ frames before a start time|1|--start 20 --frames 0-100|--frames ends at frame 10
 frames before a start scene|1|--start bump --frames 0-100|--frames ended at frame 100, before the first frame of bump: nothing written
 EOF
 
-[ "$failures" -eq 0 ] && echo "captures write the frames asked for, and name them when they never come"
-exit "$failures"
+finish "captures write the frames asked for, and name them when they never come"

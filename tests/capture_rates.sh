@@ -6,10 +6,8 @@
 set -u
 vesk=$1
 command -v ffprobe >/dev/null || { echo "needs ffprobe (tools/deps.sh test installs it)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 # rate|seconds|container
 while IFS='|' read -r fps seconds extension; do
@@ -68,5 +66,4 @@ done <<EOF
 120|1|mkv
 EOF
 
-[ "$failures" -eq 0 ] && echo "videos record at every rate, their sound as long as their picture"
-exit "$failures"
+finish "videos record at every rate, their sound as long as their picture"

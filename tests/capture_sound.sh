@@ -4,10 +4,8 @@
 # and sound, whatever characters their path holds.
 set -u
 vesk=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 # The colour of pixel (x, y) of a PNG frame as "r g b".
 pixel() {
@@ -81,5 +79,4 @@ status=$?
 grep -q ffmpeg "$work/err" || fail "without ffmpeg nothing named it: $(cat "$work/err")"
 [ -e "$work/none.mp4" ] && fail "a video appeared without ffmpeg"
 
-[ "$failures" -eq 0 ] && echo "captures carry the music, in step"
-exit "$failures"
+finish "captures carry the music, in step"

@@ -5,13 +5,9 @@
 # of the PNG capture of the same frame.
 set -u
 vesk=$1
-for tool in ffmpeg ffprobe pngtopnm pamcut pnmtoplainpnm; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+needs ffmpeg ffprobe pngtopnm pamcut pnmtoplainpnm
+scratch
 
 # The top-level boxes of an MP4 or MOV file, in order.
 boxes() {
@@ -79,5 +75,4 @@ the black above the logo|100|20|440|80
 the loading bar|40|437|60|6
 EOF
 
-[ "$failures" -eq 0 ] && echo "videos carry their colours, tagged, with the index first"
-exit "$failures"
+finish "videos carry their colours, tagged, with the index first"

@@ -7,10 +7,8 @@
 # 10,800 frames.
 set -u
 vesk=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 video=$work/whole.mkv
 timeout 1200 "$vesk" --capture "$video" --fps 25 2>"$work/err"
@@ -44,5 +42,4 @@ end=$(echo "($last + 1) / 25" | bc -l)
 [ "$(loudest "$(echo "$end - 6" | bc -l)" 1)" -gt 1000 ] || fail "no music 6 s before the end"
 [ "$(loudest "$(echo "$end - 0.3" | bc -l)" 0.3)" -le 8 ] || fail "the music has not faded to silence at the end"
 
-[ "$failures" -eq 0 ] && echo "a capture without an end ended after frame $last, faded to black and silence"
-exit "$failures"
+finish "a capture without an end ended after frame $last, faded to black and silence"

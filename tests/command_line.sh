@@ -2,10 +2,8 @@
 # The program from the outside: bad command lines, captures, exit statuses.
 set -u
 vesk=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 expect_status() {  # expected status, then the arguments
   local expected=$1; shift
@@ -125,5 +123,4 @@ EOF
 [ -e "$work/late" ] && fail "a capture that wrote nothing left $(ls "$work/late")"
 tail -c 40 "$work/err" | grep -q "Not a directory" || fail "the long path's message does not end with its reason"
 
-[ "$failures" -eq 0 ] && echo "all command-line checks passed"
-exit "$failures"
+finish "all command-line checks passed"

@@ -3,8 +3,8 @@
 # fade-out runs to its end, the finale closes the display, status 0.
 set -u
 vesk=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+scratch
 
 # The finale is showing by frame 7000; Escape is tested in frame 7001, whose
 # pass starts the 180-frame fade-out, so the last frame is 7181.

@@ -3,10 +3,8 @@
 # RGBA picture per size the install puts under share/icons/hicolor.
 set -u
 : "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 "$VESK_BINARY_DIR/vesk-icons" "$work" || { echo "FAIL: the icon painter did not run"; exit 1; }
 sizes="16 24 32 48 64 128 256"
@@ -22,5 +20,4 @@ done
 made=$(cd "$work" && ls | tr '\n' ' ')
 committed=$(cd "$VESK_SOURCE_DIR/assets/icons" && ls | tr '\n' ' ')
 [ "$made" = "$committed" ] || fail "assets/icons holds '$committed', the painter writes '$made'"
-[ "$failures" -eq 0 ] && echo "the icons match the painter at every size"
-exit $(( failures > 0 ))
+finish "the icons match the painter at every size"

@@ -7,13 +7,9 @@
 set -u
 vesk=$1
 : "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}"
-for tool in desktop-file-validate appstreamcli man groff; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+needs desktop-file-validate appstreamcli man groff
+scratch
 
 prefix=$work/prefix
 cmake --install "$VESK_BINARY_DIR" --prefix "$prefix" >"$work/log" 2>&1 ||
@@ -108,5 +104,4 @@ for status in 0 1 2 255; do
     fail "the page does not describe exit status $status"
 done
 
-[ "$failures" -eq 0 ] && echo "installed into a prefix: the program runs, and its desktop files, icons and manual page are valid"
-exit $(( failures > 0 ))
+finish "installed into a prefix: the program runs, and its desktop files, icons and manual page are valid"

@@ -3,6 +3,7 @@
 # folders below it, and the show's own layers never include a platform's
 # library. A new folder must be given its place here before it can include.
 set -u
+. "$(dirname "$0")/lib.sh"
 root=${VESK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 1
 
@@ -21,15 +22,13 @@ declare -A may=(
 # The show's own code talks to the machine only through the seams in base/.
 platform_headers='^#include <(SDL|libopenmpt/|emscripten|png\.h)'
 
-failures=0
 for folder in */; do
   folder=${folder%/}
   case $folder in build*|tests|bench|tools|assets|docs) continue ;; esac
   files=$(find "$folder" -name '*.cpp' -o -name '*.h' | sort)
   [ -n "$files" ] || continue
   if [ -z "${may[$folder]+x}" ]; then
-    echo "FAIL: $folder/ has code but no place in the layers"
-    failures=$((failures + 1))
+    fail "$folder/ has code but no place in the layers"
     continue
   fi
   for file in $files; do
@@ -38,17 +37,13 @@ for folder in */; do
       target=${target%%/*}
       case " ${may[$folder]} " in
         *" $target "*) ;;
-        *) echo "FAIL: $file includes upwards or sideways: $line"; failures=$((failures + 1)) ;;
+        *) fail "$file includes upwards or sideways: $line" ;;
       esac
     done < <(grep -E '^#include "[^"]*/' "$file")
     case $folder in
       base|scenes|timeline)
-        if grep -En "$platform_headers" "$file"; then
-          echo "FAIL: $file includes a platform library"
-          failures=$((failures + 1))
-        fi ;;
+        grep -En "$platform_headers" "$file" && fail "$file includes a platform library" ;;
     esac
   done
 done
-[ "$failures" -eq 0 ] && echo "every include points down"
-exit "$failures"
+finish "every include points down"

@@ -1,8 +1,32 @@
-# Helpers the window scripts share; sourced inside their virtual X server.
-# Each waits for the thing it names, never for a fixed time.
+# Helpers the test scripts share: sourced at their top, and again inside the
+# virtual X server by the window scripts. Each waits for the thing it names,
+# never for a fixed time.
 
 failures=${failures:-0}
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Ends the script, failed, unless every tool named is on PATH.
+needs() {  # tool...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
+  done
+}
+
+# A scratch folder in `work`, removed when the script ends (after the command
+# given, which cleans up what else the script left).
+# shellcheck disable=SC2120  # the command is for the scripts that have one
+scratch() {  # [command]
+  work=$(mktemp -d)
+  # shellcheck disable=SC2064  # the command is fixed now, the folder read at the end
+  trap "${1:+$1; }"'rm -rf "$work"' EXIT
+}
+
+# Ends the script: the sentence when nothing failed, status 1 when anything did.
+finish() {  # sentence
+  [ "$failures" -eq 0 ] && echo "$1"
+  exit $((failures > 0))
+}
 
 # Starts openbox and waits until it manages windows; its pid in `wm`.
 start_window_manager() {
@@ -16,18 +40,24 @@ start_window_manager() {
 # begins with Vesk).
 show_window() { xdotool search --onlyvisible --name "${1:-^Vesk}" 2>/dev/null | tail -n 1; }
 
-# Waits for the show's window while the program `pid` runs (the unseen part
-# of a --start may take a while on a slow build) and prints it, or nothing.
-wait_window() {  # pid [title pattern]
-  local window=""
+# Runs the command until it prints something, while the program `pid` runs
+# (the unseen part of a --start may take a while on a slow build), and prints
+# that, or nothing.
+wait_for() {  # pid, command...
+  local pid=$1 found=""
+  shift
   for _ in $(seq 1200); do
-    window=$(show_window "${2:-^Vesk}")
-    [ -n "$window" ] && break
-    kill -0 "$1" 2>/dev/null || break
+    found=$("$@")
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "$window"
+  echo "$found"
 }
+
+# Waits for the show's window while the program `pid` runs and prints it, or
+# nothing.
+wait_window() { wait_for "$1" show_window "${2:-^Vesk}"; }  # pid [title pattern]
 
 # True when the program `pid` has ended within so many tenths of a second.
 ends_within() {  # pid, tenths of a second

@@ -3,10 +3,8 @@
 # own player reads it cleanly: the whole file, no complaints, long enough.
 set -u
 : "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 module="$VESK_SOURCE_DIR/assets/music.xm"
 "$VESK_BINARY_DIR/vesk-make-music" "$work/music.xm" || fail "the generator failed"
@@ -31,5 +29,4 @@ else
   fail "openmpt123 is missing (Debian package openmpt123)"
 fi
 
-[ "$failures" -eq 0 ] && echo "the module is the generator's and reads cleanly"
-exit "$failures"
+finish "the module is the generator's and reads cleanly"

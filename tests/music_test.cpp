@@ -351,9 +351,10 @@ TEST(Music, APausedSoundDeviceHoldsItsPlaceAndGoesOnFromThere) {
   std::vector<testing::SongWindow> song = {
       {20 * kMusicRate, static_cast<int64_t>(paused - first + 8) * 1024, {}}};
   testing::play_through(find_resource(kMusicResource), song);
+  const std::vector<float> played = testing::at_volume(song[0].samples, 100);
   auto expected = [&](size_t k) {
-    return std::vector<float>(song[0].samples.begin() + static_cast<std::ptrdiff_t>(k * kBuffer),
-                              song[0].samples.begin() + static_cast<std::ptrdiff_t>((k + 1) * kBuffer));
+    return std::vector<float>(played.begin() + static_cast<std::ptrdiff_t>(k * kBuffer),
+                              played.begin() + static_cast<std::ptrdiff_t>((k + 1) * kBuffer));
   };
   size_t k = 0;
   for (size_t i = first; i < paused; ++i, ++k) {

@@ -4,10 +4,8 @@
 # gives THIRD_PARTY.md and the package's copyright file as committed.
 set -u
 : "${VESK_SOURCE_DIR:?}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+scratch
 
 same() {  # whether tools/notices.sh, run with the environment given, writes the committed files
   rm -rf "$work/out"
@@ -48,5 +46,4 @@ for name in $used; do
 done
 grep -q '^Copyright: .* The Vesk developers$' "$copyright" || fail "data/copyright does not name the Vesk developers"
 
-[ "$failures" -eq 0 ] && echo "THIRD_PARTY.md and data/copyright match the libraries installed here"
-exit $(( failures > 0 ))
+finish "THIRD_PARTY.md and data/copyright match the libraries installed here"

@@ -6,13 +6,9 @@
 # it is checked by hand (apt-get install ./vesk_*.deb).
 set -u
 : "${VESK_SOURCE_DIR:?}" "${VESK_BINARY_DIR:?}"
-for tool in cpack dpkg-deb dpkg-shlibdeps gzip; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+needs cpack dpkg-deb dpkg-shlibdeps gzip
+scratch
 
 (cd "$VESK_BINARY_DIR" && cpack -G DEB -B "$work") >"$work/log" 2>&1 ||
   { echo "FAIL: cpack -G DEB failed: $(tail -n 20 "$work/log")"; exit 1; }
@@ -85,5 +81,4 @@ else
   echo "lintian is not installed: the package is not checked with it"
 fi
 
-[ "$failures" -eq 0 ] && echo "$(basename "$deb"): Depends: $depends; Suggests: $(field Suggests)"
-exit $(( failures > 0 ))
+finish "$(basename "$deb"): Depends: $depends; Suggests: $(field Suggests)"

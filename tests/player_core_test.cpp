@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/dialogs.h"
 #include "base/offline_display.h"
+#include "listening_music.h"
 
 namespace vesk {
 namespace {
@@ -37,7 +40,7 @@ const Continuous& continuous() {
     auto* c = new Continuous;
     UnseenShow show(kFps);
     // Up to a few seconds into the finale.
-    while (c->row_starts[kSceneCount - 1] < 0 || show.engine.passes() < c->row_starts.back() + 4 * kFps) {
+    while (c->row_starts[kSceneCount - 1] < 0 || show.engine.passes() < c->row_starts.back() + 8 * kFps) {
       const int64_t n = show.engine.passes();
       if (!show.engine.step()) break;
       show.show->present();
@@ -51,13 +54,6 @@ const Continuous& continuous() {
   return *run;
 }
 
-// A clock that a test moves by hand: a live clock held still, as in a pause.
-class HeldClock final : public Clock {
- public:
-  double seconds() override { return seconds_; }
-  double seconds_ = 0.0;
-};
-
 class ShowingDisplay final : public Display {
  public:
   int32_t open(const char*, int32_t, int32_t) override { return ++opens_, 1; }
@@ -66,20 +62,18 @@ class ShowingDisplay final : public Display {
   int32_t opens_ = 0;
 };
 
-class ListeningMusic final : public Music {
- public:
-  MusicFailure prepare() override { return MusicFailure::none; }
-  void start_from(double seconds) override { playing_ = true, from_ = seconds; }
-  void stop() override { playing_ = false; }
-  void set_volume(int32_t volume) override { volume_ = volume; }
-  void stop_and_free() override { playing_ = false; }
-  bool playing_ = false;
-  double from_ = -1.0;
-  int32_t volume_ = 100;
-};
+// How the states are filled: on a thread (the window), or a pass at a time
+// when the player asks (the page).
+enum class Fill { thread, idle };
 
-// The show as a window runs it, the player core beside it.
+std::unique_ptr<StateFilling> filling_of(Fill fill) {
+  if (fill == Fill::thread) return std::make_unique<ThreadFilling>(kFps);
+  return std::make_unique<IdleFilling>(kFps);
+}
+
+// The show as a window or a page runs it, the player core beside it.
 struct Watched {
+  explicit Watched(Fill fill) : filling(filling_of(fill)) {}
   HeldClock clock;
   ShowingDisplay display;
   ListeningMusic music;
@@ -90,24 +84,36 @@ struct Watched {
       std::make_unique<Show>(Platform{start.display(), start.clock(), start.music(), dialogs});
   std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>();
   ShowEngine engine{*show, *scenes};
-  PlayerCore core{engine, *show, start, volume};
+  std::unique_ptr<StateFilling> filling;
+  PlayerCore core{engine, *show, start, volume, *filling};
+
+  // Every state kept.
+  void fill_all() { core.wait_until_filled(); }
 };
 
-// One show for all the cases, its states filled once; gone (the filler
-// stopped) before the program ends.
-class PlayerCoreTest : public ::testing::Test {
+// One show for all the cases of each fill, its states filled once; gone (a
+// filler thread stopped) before the program ends.
+class PlayerCoreTest : public ::testing::TestWithParam<Fill> {
  protected:
-  static void SetUpTestSuite() { shared_ = std::make_unique<Watched>(); }
-  static void TearDownTestSuite() { shared_.reset(); }
-  static Watched& watched() { return *shared_; }
+  static void TearDownTestSuite() { shared_.clear(); }
+  static Watched& watched() {
+    std::unique_ptr<Watched>& w = shared_[GetParam()];
+    if (w == nullptr) w = std::make_unique<Watched>(GetParam());
+    return *w;
+  }
 
  private:
-  static std::unique_ptr<Watched> shared_;
+  static std::map<Fill, std::unique_ptr<Watched>> shared_;
 };
 
-std::unique_ptr<Watched> PlayerCoreTest::shared_;
+std::map<Fill, std::unique_ptr<Watched>> PlayerCoreTest::shared_;
 
-TEST_F(PlayerCoreTest, ActionsLandOnTheContinuousRunsFrames) {
+INSTANTIATE_TEST_SUITE_P(Fills, PlayerCoreTest, ::testing::Values(Fill::thread, Fill::idle),
+                         [](const auto& info) {
+                           return info.param == Fill::thread ? "OnAThread" : "WhenAsked";
+                         });
+
+TEST_P(PlayerCoreTest, ActionsLandOnTheContinuousRunsFrames) {
   const Continuous& c = continuous();
   const auto& row = c.row_starts;
   const int64_t s = kFps;
@@ -172,16 +178,16 @@ TEST(PlayerCoreFromTheStart, ASceneAskedForAtOnceIsTheContinuousRunsFrame) {
   const Continuous& c = continuous();
   for (const int32_t row : {2, 3, 6, 7, kSceneCount - 1}) {
     SCOPED_TRACE("scene " + std::string(scene_name(row)));
-    Watched w;
+    Watched w(Fill::thread);
     ASSERT_TRUE(w.core.seek_to_scene(row));
     EXPECT_EQ(w.core.frame(), c.row_starts[row]);
     EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(c.row_starts[row]));
   }
 }
 
-TEST_F(PlayerCoreTest, SeeksOnStopAtTheEndOfTheCreditsFirstRound) {
+TEST_P(PlayerCoreTest, SeeksOnStopAtTheEndOfTheCreditsFirstRound) {
   Watched& w = watched();
-  w.core.filler().wait();
+  w.fill_all();
   const int64_t end = w.core.length();
   ASSERT_TRUE(w.core.seek_to(end - 2 * kFps));
   EXPECT_TRUE(w.core.act(PlayerAction::forward));
@@ -194,7 +200,7 @@ TEST_F(PlayerCoreTest, SeeksOnStopAtTheEndOfTheCreditsFirstRound) {
   EXPECT_EQ(w.core.frame(), end - kFps);
 }
 
-TEST_F(PlayerCoreTest, FramesOneByOneWhilePausedAreTheCapturesFrames) {
+TEST_P(PlayerCoreTest, FramesOneByOneWhilePausedAreTheCapturesFrames) {
   const Continuous& c = continuous();
   Watched& w = watched();
   const int64_t from = c.row_starts[6] + 2 * kFps;
@@ -206,7 +212,7 @@ TEST_F(PlayerCoreTest, FramesOneByOneWhilePausedAreTheCapturesFrames) {
   }
 }
 
-TEST_F(PlayerCoreTest, TheUsersVolumeMultipliesTheShows) {
+TEST_P(PlayerCoreTest, TheUsersVolumeMultipliesTheShows) {
   Watched& w = watched();
   const Continuous& c = continuous();
   ASSERT_TRUE(w.core.seek_to(c.row_starts[3]));
@@ -242,10 +248,10 @@ TEST_F(PlayerCoreTest, TheUsersVolumeMultipliesTheShows) {
   w.volume.set_user_volume(100);
 }
 
-TEST_F(PlayerCoreTest, StatusSaysTheTimeAndTheScene) {
+TEST_P(PlayerCoreTest, StatusSaysTheTimeAndTheScene) {
   Watched& w = watched();
   const Continuous& c = continuous();
-  w.core.filler().wait();
+  w.fill_all();
   const int64_t at = c.row_starts[4] + 83;
   ASSERT_TRUE(w.core.seek_to(at));
   const PlayerStatus s = w.core.status();
@@ -265,6 +271,93 @@ TEST_F(PlayerCoreTest, StatusSaysTheTimeAndTheScene) {
   char what[64];
   describe_action(what, sizeof what, PlayerAction::next_scene, s);
   EXPECT_STREQ(what, "Scene: ball");
+}
+
+// Passes on the live clock (a window or a page playing from its start) read
+// other times than a capture's, so that the show's phases, its random numbers
+// and the waves' noise tables take other turns there. A seek from such a show
+// lands on the capture's frame all the same, the waves' included, and so does
+// one made while it plays on over the end of a scene.
+TEST_P(PlayerCoreTest, AfterPassesOnTheLiveClockSeeksLandOnTheCapturesFrames) {
+  const Continuous& c = continuous();
+  Watched w(GetParam());
+  const auto play = [&](int32_t passes) {
+    for (int32_t i = 0; i < passes; ++i) {
+      w.clock.seconds_ += 0.0291 + 0.003 * (i % 5);
+      ASSERT_TRUE(w.engine.step());
+      w.show->present();
+    }
+  };
+  play(40);
+  const int64_t waves = c.row_starts[5] + 10 * kFps - 10;
+  ASSERT_TRUE(w.core.seek_to(waves));
+  EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(waves));
+  play(25);
+  EXPECT_TRUE(w.core.act(PlayerAction::forward));
+  const int64_t to = w.core.frame();
+  EXPECT_GT(to, waves + 5 * kFps);
+  EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(to));
+}
+
+// A clock that moves on each time it is read: a budget of N readings lets a
+// seek go N unseen passes or so.
+double g_readings = 0.0;
+double reading_clock() { return g_readings += 1.0; }
+TimeBudget readings(double n) { return {reading_clock, g_readings + n}; }
+
+// A page's seeks: asked for by a key, worked on a slice at a time between
+// frames, the states filled only as far as the seeks need them. Each lands on
+// a continuous run's frame; the slices add up to one seek.
+TEST(PlayerCoreInSlices, SeeksLandOnTheContinuousRunsFramesAFewPassesAtATime) {
+  const Continuous& c = continuous();
+  const int64_t finale = c.row_starts[kSceneCount - 1];
+  Watched w(Fill::idle);
+  w.core.land_in_act(false);
+  const auto land = [&](int64_t to) {
+    int32_t slices = 1;
+    SeekProgress progress;
+    while ((progress = w.core.work(readings(40))) == SeekProgress::going) ++slices;
+    EXPECT_EQ(progress, SeekProgress::landed);
+    EXPECT_FALSE(w.core.seeking());
+    EXPECT_EQ(w.core.frame(), to);
+    EXPECT_EQ(fingerprint(w.show->frame), c.frames.at(to));
+    EXPECT_EQ(w.engine.passes(), to + 1);
+    return slices;
+  };
+
+  // End before anything is computed: the key computes nothing; the finale's
+  // start is not known, its scene is.
+  EXPECT_TRUE(w.core.act(PlayerAction::end));
+  EXPECT_TRUE(w.core.seeking());
+  EXPECT_EQ(w.engine.passes(), 0);
+  EXPECT_EQ(w.filling->last_pass(), -1);
+  EXPECT_EQ(w.core.status().scene, kSceneCount - 1);
+  EXPECT_GT(land(finale), 10);
+  EXPECT_TRUE(w.music.playing_);
+
+  // Keys pressed before a seek lands add up.
+  EXPECT_TRUE(w.core.act(PlayerAction::back));
+  EXPECT_TRUE(w.core.act(PlayerAction::back));
+  EXPECT_EQ(w.core.frame(), finale - 10 * kFps);
+  land(finale - 10 * kFps);
+
+  // Beyond the states: they are taken there, the same passes, and kept.
+  EXPECT_TRUE(w.core.act(PlayerAction::end));
+  land(finale);
+  EXPECT_LT(w.filling->last_pass(), finale);
+  EXPECT_TRUE(w.core.act(PlayerAction::forward));
+  EXPECT_EQ(w.core.status().scene, kSceneCount - 1);
+  land(finale + 5 * kFps);
+  EXPECT_GT(w.filling->last_pass(), finale);
+
+  // A scene and the show's start.
+  EXPECT_TRUE(w.core.act(PlayerAction::previous_scene));
+  land(finale);
+  EXPECT_TRUE(w.core.act(PlayerAction::previous_scene));
+  land(c.row_starts[kSceneCount - 2]);
+  EXPECT_TRUE(w.core.act(PlayerAction::home));
+  land(c.row_starts[0]);
+  EXPECT_FALSE(w.music.playing_);
 }
 
 }  // namespace

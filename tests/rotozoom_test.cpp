@@ -68,6 +68,16 @@ TEST_F(Rotozoom, PrepareFillsTheTurnTablesAndEveryPixelsPolarPosition) {
   EXPECT_EQ(prepared->distance(320, 240), 0.0);
   EXPECT_EQ(prepared->distance(323, 244), 1.0);
   EXPECT_EQ(prepared->distance(0, 0), 80.0);
+  // The lower half is read from the rows it mirrors: every pixel's distance
+  // is its own.
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const double dx = x - 320, dy = y - 240;
+      if (prepared->distance(x, y) != std::sqrt(dx * dx + dy * dy) / 5.0) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // At the centre the distance is 0, so it shows texel (nearest(k / 2),
@@ -212,8 +222,12 @@ TEST_F(Rotozoom, FastPathsDrawTheExactPixelsFromTheirAngles) {
   // A wrong step for every pixel; the listed ones must come out right anyway.
   std::vector<uint16_t> wrong(kScreenPixels, 77);
   std::vector<int32_t> exact;
+  std::vector<double> angles;
   for (int32_t y = 1; y <= 478; y += 7) {
-    for (int32_t x = 1; x <= 638; x += 3) exact.push_back(y * kScreenWidth + x);
+    for (int32_t x = 1; x <= 638; x += 3) {
+      exact.push_back(y * kScreenWidth + x);
+      angles.push_back(RotozoomScene::angle(x, y));
+    }
   }
   std::vector<void (*)(const RotozoomFrame&)> paths = {draw_rotozoom_scalar};
   if (processor_has_avx2()) paths.push_back(draw_rotozoom_avx2);
@@ -221,6 +235,7 @@ TEST_F(Rotozoom, FastPathsDrawTheExactPixelsFromTheirAngles) {
     RotozoomFrame frame = prepared->fast_frame(show(), k);
     frame.turn = wrong.data();
     frame.exact = exact.data();
+    frame.exact_angle = angles.data();
     frame.exact_count = static_cast<int32_t>(exact.size());
     show().frame.clear();
     draw(frame);

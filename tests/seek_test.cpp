@@ -104,11 +104,18 @@ TEST(Seek, FramesEqualAContinuousRunAt30_60And144Fps) {
     }
 
     SavedStates states(fps);
+    // The show a player watches, through its start-up: what prepares the
+    // pictures and tables that the filling show reads as well.
+    ShowRun watched(fps);
+    while (!watched.engine.started_up()) ASSERT_TRUE(watched.step());
     if (fps == 144) {
-      // On a thread of its own, as a player fills them ahead.
-      StateFiller filler(states);
+      // On a thread of its own, as a player fills them ahead, reading the
+      // watched show's pictures and tables.
+      StateFiller filler(states, Prepared{&watched.show->images, watched.engine.scenes()});
       filler.wait();
       EXPECT_TRUE(filler.done());
+    } else if (fps == 30) {
+      fill_states(states, nullptr, nullptr, Prepared{&watched.show->images, watched.engine.scenes()});
     } else {
       fill_states(states);
     }

@@ -29,7 +29,7 @@ struct TitleFixture {
   explicit TitleFixture(int32_t picture_height = 480) {
     Images& images = offline.show->images;
     for (int32_t x = 0; x < 640; ++x) {
-      for (int32_t y = 0; y < picture_height; ++y) images.slot0[x * 480 + y] = picture_value(x, y);
+      for (int32_t y = 0; y < picture_height; ++y) images.slot0[y * 640 + x] = picture_value(x, y);
     }
     images.width[0] = 640;
     images.height[0] = picture_height;
@@ -52,8 +52,6 @@ TEST(TitleReveal, FirstFrameDrawsNothingAndSecondStreaksRowZero) {
   EXPECT_EQ(f.scene->reveal_line(), 2);
   for (int32_t x = 0; x < 640; ++x) {
     const uint32_t top = picture_value(x, 0);
-    EXPECT_EQ(f.scene->revealed(x, 0), static_cast<int32_t>(top)) << x;
-    EXPECT_EQ(f.scene->revealed(x, -1), 0) << x;
     for (int32_t y = 0; y < 480; ++y) {
       const uint32_t expected = drawable(x, y) && top > 0 ? top : kLeftOver;
       ASSERT_EQ(f.frame().at(x, y), expected) << x << "," << y;
@@ -136,11 +134,6 @@ TEST(TitleReveal, FastFrameMatchesThePlainOne) {
       plain.scene->draw_frame_plain(*plain.offline.show);
       ASSERT_EQ(fast.frame().pixels, plain.frame().pixels) << "frame " << n;
       ASSERT_EQ(fast.scene->reveal_line(), plain.scene->reveal_line());
-    }
-    for (int32_t x = 0; x < 640; ++x) {
-      for (int32_t y = -1; y <= 480; ++y) {
-        ASSERT_EQ(fast.scene->revealed(x, y), plain.scene->revealed(x, y)) << x << "," << y;
-      }
     }
   }
 }

@@ -5,13 +5,11 @@
 # whom no permission stops: as root the server runs as nobody.
 set -u
 : "${VESK_SOURCE_DIR:=$(cd "$(dirname "$0")/.." && pwd)}"
-command -v node >/dev/null || { echo "needs node (tools/deps.sh test installs it)"; exit 1; }
-work=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
+needs node
 server=""
-cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+stop_server() { [ -n "$server" ] && kill "$server" 2>/dev/null; }
+scratch stop_server
 
 site=$work/site
 mkdir -p "$site/locked"
@@ -74,5 +72,4 @@ a bad escape|/%E0%A4%A|GET|404
 a method that changes things|/index.html|POST|404
 EOF
 kill -0 "$server" 2>/dev/null || fail "the server ended: $(head -c 300 "$work/err")"
-[ "$failures" -eq 0 ] && echo "the server answers every request and goes on"
-exit "$failures"
+finish "the server answers every request and goes on"

@@ -9,11 +9,9 @@
 # new size.
 set -u
 vesk=$1
-for tool in xvfb-run xdotool xwd xwdtopnm pngtopnm pamcut pamdepth od; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run xdotool xwd xwdtopnm pngtopnm pamcut pamdepth od
+scratch
 
 # What the frame buffer holds: the loading frame as the start-up presents it,
 # one line of 640 x 3 channel values per row.
@@ -24,8 +22,8 @@ pngtopnm "$work/frame/frame-00000.png" | tail -c $((640 * 480 * 3)) | od -An -v 
 inner=$(mktemp -p "$work")
 cat >"$inner" <<'INNER'
 set -u
-vesk=$1 work=$2
-failures=0
+vesk=$1 work=$2 lib=$3
+. "$lib"
 
 # Bits kept of red, green and blue.
 bits_of() {
@@ -35,10 +33,6 @@ bits_of() {
     *555) echo "5 5 5" ;;
   esac
 }
-
-# The show's newest visible window: SDL may replace the first one it makes
-# when the renderer needs a window of another kind.
-show_window() { xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | tail -n 1; }
 
 # The window's picture as one line of channel values per row, read from the
 # screen itself (GL windows may have a visual of their own that a screenshot
@@ -124,7 +118,9 @@ look() {  # name, size the window must have, format
   rm -f "$work/differences"
   for _ in $(seq 80); do
     sleep 0.25
-    window=$(show_window)
+    # SDL may replace the first window it makes when the renderer needs a
+    # window of another kind: the newest is the show's.
+    window=$(show_window '^Vesk$')
     [ -n "$window" ] && screenshot "$window" "$work/shot" || continue
     bar_shows "$work/shot" || continue
     if [ "${width}x$height" != "$size" ]; then
@@ -139,9 +135,8 @@ look() {  # name, size the window must have, format
   if [ "$matched" -eq 1 ]; then
     echo "$name: the screen shows the frame buffer (${width}x$height)"
   else
-    echo "FAIL $name: the screen never showed the frame buffer with the bar begun"
+    fail "$name: the screen never showed the frame buffer with the bar begun"
     cat "$work/differences" 2>/dev/null
-    failures=$((failures + 1))
   fi
 }
 
@@ -156,15 +151,9 @@ run() {
   local name=$1 size=$2 path=$3 format=$4
   shift 4
   "$vesk" "$@" & pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(show_window)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  window=$(wait_window "$pid" '^Vesk$')
   if [ -z "$window" ]; then
-    echo "FAIL $name: no window appeared"; failures=$((failures + 1))
+    fail "$name: no window appeared"
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return
   fi
   # Where asked, the window is made another size as soon as it shows.
@@ -174,20 +163,15 @@ run() {
   fi
   look "$name" "$size" "$format"
   case $path in
-    surface) uses_opengl "$pid" && { echo "FAIL $name: OpenGL is loaded, so not the surface path"
-                                     failures=$((failures + 1)); } ;;
-    texture) uses_opengl "$pid" || { echo "FAIL $name: no OpenGL loaded, so not SDL's renderer"
-                                     failures=$((failures + 1)); } ;;
+    surface) uses_opengl "$pid" && fail "$name: OpenGL is loaded, so not the surface path" ;;
+    texture) uses_opengl "$pid" || fail "$name: no OpenGL loaded, so not SDL's renderer" ;;
   esac
-  window=$(show_window)
+  window=$(show_window '^Vesk$')
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key Escape
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL $name: still running after Escape"; kill "$pid"; failures=$((failures + 1))
-  fi
+  ends_within "$pid" 100 || { fail "$name: still running after Escape"; kill "$pid"; }
   wait "$pid"; status=$?
-  [ "$status" -eq 0 ] || { echo "FAIL $name: exit status $status"; failures=$((failures + 1)); }
+  [ "$status" -eq 0 ] || fail "$name: exit status $status"
 }
 
 # SDL's renderer with a streaming texture in each format. "default" is the
@@ -213,8 +197,8 @@ run "surface full screen" 1920x1080 surface rgb32 --renderer surface
 run "automatic 1x" 640x480 any rgb32 --window --scale 1
 run "surface asked, rgb565 given" 640x480 texture rgb565 --window --scale 1 --renderer surface \
   --format rgb565
-exit "$failures"
+finish "every path and format shows the frame buffer"
 INNER
 # -noreset: the server must not restart between two runs, when for a moment no
 # client is connected.
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$inner" "$vesk" "$work"
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$inner" "$vesk" "$work" "$(dirname "$0")/lib.sh"

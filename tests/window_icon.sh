@@ -5,11 +5,9 @@
 set -u
 vesk=$1
 : "${VESK_SOURCE_DIR:?}"
-for tool in xvfb-run xdotool xprop pngtopam; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run xdotool xprop pngtopam
+scratch
 
 # The icon as the window manager reads it: width, height, then one
 # 0xAARRGGBB number per pixel, top row first.
@@ -23,27 +21,25 @@ icon=$VESK_SOURCE_DIR/assets/icons/vesk-128.png
 
 cat >"$work/inner" <<'INNER'
 set -u
-vesk=$1
-out=$2
+vesk=$1 out=$2 lib=$3
+. "$lib"
 "$vesk" --window --scale 1 --silent & pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name '^Vesk$' 2>/dev/null | tail -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || break
+window=$(wait_window "$pid" '^Vesk$')
+[ -n "$window" ] || { echo "FAIL: no window appeared"; kill "$pid" 2>/dev/null; exit 1; }
+# The icon as soon as the window has one (SDL may replace its first window).
+for _ in $(seq 50); do
+  window=$(show_window '^Vesk$')
+  xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out" 2>/dev/null &&
+    grep -q '^_NET_WM_ICON = ' "$out" && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "FAIL: no window appeared"; kill "$pid" 2>/dev/null; exit 1; }
-sleep 0.3
-window=$(xdotool search --name '^Vesk$' 2>/dev/null | tail -n 1)
-xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON >"$out"
 # SIGTERM asks the show to stop; it ends the way a terminated program reports.
 kill -TERM "$pid"
 wait "$pid"
 status=$?
 [ "$status" -eq 143 ] || { echo "FAIL: status $status after SIGTERM, not 143"; exit 1; }
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner" "$vesk" "$work/property" ||
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inner" "$vesk" "$work/property" "$(dirname "$0")/lib.sh" ||
   { echo "FAIL: the window did not run to its end"; exit 1; }
 sed -n 's/^_NET_WM_ICON = //p' "$work/property" | tr -d ' ' | tr ',' '\n' >"$work/actual"
 if ! cmp -s "$work/expected" "$work/actual"; then

@@ -6,12 +6,10 @@
 # SDL's disk audio driver; the window is created once.
 set -u
 vesk=$1
-for tool in xvfb-run openbox xdotool xwininfo wmctrl xwd xwdtopnm pamcut pamdepth pngtopnm \
-            pnmtoplainpnm python3; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox xdotool xwininfo wmctrl xwd xwdtopnm pamcut pamdepth pngtopnm \
+  pnmtoplainpnm python3
+scratch
 fps=30
 
 # Where the scenes begin at 30 frames a second: a capture from a scene writes
@@ -48,7 +46,6 @@ frames=$(cut -d'|' -f2 "$work/steps" | sort -n -u | paste -s -d,)
 cat >"$work/inner.sh" <<'INNER'
 set -u
 vesk=$1 work=$2 lib=$3 fps=$4
-failures=0
 . "$lib"
 start_window_manager || exit 1
 
@@ -128,22 +125,43 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
 window=$(wait_window "$pid")
 if [ -n "$window" ]; then
   focus "$window"
-  offsets=""
-  for keys in "" "Down Down Down Down Down" "m"; do
+  # One round: paused, `keys`, End, and a second played from there; echoes
+  # where in the device's output it began.
+  play_round() {
     xdotool key p
-    wait_title "$window" "Vesk (paused)" || fail "P did not pause"
+    wait_title "$window" "Vesk (paused)" || fail "P did not pause" >&2
     # shellcheck disable=SC2086
-    [ -n "$keys" ] && xdotool key $keys
+    [ -n "$1" ] && xdotool key $1
     xdotool key End
     # What the device had in hand as the pause began is written by now.
+    local paused from
     paused=$(bytes)
     for _ in $(seq 100); do [ $(( $(bytes) - paused )) -gt 65536 ] && break; sleep 0.05; done
     from=$(bytes)
     xdotool key p
-    wait_title "$window" "Vesk" || fail "P did not resume"
-    played_a_second "$from" || fail "the device did not play on"
-    offsets="$offsets $from"
+    wait_title "$window" "Vesk" || fail "P did not resume" >&2
+    played_a_second "$from" || fail "the device did not play on" >&2
+    echo "$from"
+  }
+  # Whether the sound from `offset` on comes within the device's block: the
+  # song's tape, made in the first seconds, had reached the finale. Before
+  # that the music comes in late, where the show has got to.
+  prompt() {
+    python3 - "$work/sound.raw" "$1" <<'PY'
+import array, sys
+data = open(sys.argv[1], 'rb').read()
+offset = int(sys.argv[2])
+samples = array.array('f', data[offset - offset % 8:][:44100 * 8])
+start = next((i for i, v in enumerate(samples) if v != 0.0), len(samples))
+sys.exit(0 if start // 2 <= 2048 else 1)
+PY
+  }
+  offsets=""
+  for _ in $(seq 20); do
+    full=$(play_round "")
+    prompt "$full" && break
   done
+  offsets="$full $(play_round "Down Down Down Down Down") $(play_round m)"
   xdotool key q
   ends_within "$pid" 100 || { fail "Q did not end the show"; kill "$pid"; }
   wait "$pid"
@@ -172,7 +190,7 @@ fi
 kill "$wm" 2>/dev/null
 # The disk driver says where it writes.
 if grep -v -e '^CRITICAL: ' "$work/stderr" | grep -q .; then fail "standard error said: $(cat "$work/stderr")"; fi
-exit "$failures"
+exit $((failures > 0))
 INNER
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work" \
   "$(dirname "$0")/lib.sh" "$fps"

@@ -6,22 +6,15 @@
 # error reported as SDL's video closes) showed in most runs, not all.
 set -u
 vesk=$1
-for tool in xvfb-run openbox xdotool wmctrl; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox xdotool wmctrl
+scratch
 
 cat >"$work/inner.sh" <<'INNER'
 set -u
 vesk=$1 work=$2 lib=$3
-failures=0
 . "$lib"
-
-openbox >/dev/null 2>&1 & wm=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || { echo "openbox did not start"; exit 1; }
-
+start_window_manager || exit 1
 
 while IFS='|' read -r name renderer start pause; do
   for run in 1 2 3; do
@@ -50,7 +43,6 @@ paused in bump on a texture|gpu|bump|yes
 EOF
 
 kill "$wm"
-[ "$failures" -eq 0 ] && echo "a window destroyed from outside ends the show as a close does"
-exit "$failures"
+finish "a window destroyed from outside ends the show as a close does"
 INNER
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work" "$(dirname "$0")/lib.sh"

@@ -6,33 +6,20 @@
 # the show muted.
 set -u
 vesk=$1
-for tool in xvfb-run xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run xdotool xwininfo
 
 inner=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$inner" "$err"' EXIT
 cat >"$inner" <<'INNER'
 set -u
-vesk=$1
-err=$2
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+vesk=$1 err=$2 lib=$3
+. "$lib"
 window_id() { xwininfo -name "$1" 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p'; }
-wait_exit() {  # pid: waits up to 10 s, then kills
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then kill "$1"; return 1; fi
-}
 
 SDL_AUDIODRIVER=no-such-driver "$vesk" --window --scale 1 2>"$err" & pid=$!
-box=""
-for _ in $(seq 100); do
-  box=$(window_id "Music Player from Resource")
-  [ -n "$box" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+box=$(wait_for "$pid" window_id "Music Player from Resource")
 if [ -z "$box" ]; then
   fail "no message box appeared"
   kill "$pid" 2>/dev/null
@@ -42,7 +29,7 @@ else
   [ -n "$(window_id Vesk)" ] || fail "the display was closed before the box"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key --window "$box" Return
-  wait_exit "$pid" || fail "dismissing the box did not end the program"
+  ends_within "$pid" 100 || { fail "dismissing the box did not end the program"; kill "$pid"; }
 fi
 wait "$pid"
 status=$?
@@ -53,26 +40,20 @@ vesk: no sound device could be opened; --silent plays the show without sound" ] 
 
 # Muted, the missing sound device does not matter.
 SDL_AUDIODRIVER=no-such-driver "$vesk" --window --scale 1 --silent 2>"$err" & pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(window_id Vesk)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+wait_for "$pid" window_id Vesk >/dev/null
 sleep 1
 [ -z "$(window_id "Music Player from Resource")" ] || fail "--silent still tried the sound device"
 # SDL may have replaced its first window by now.
 window=$(window_id Vesk)
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --window "$window" Escape
-wait_exit "$pid" || fail "--silent: Escape did not end the show"
+ends_within "$pid" 100 || { fail "--silent: Escape did not end the show"; kill "$pid"; }
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "--silent: status $status: $(cat "$err")"
 
-[ "$failures" -eq 0 ] && echo "the sound device's failure is shown and ends with 255; --silent plays without one"
-exit "$failures"
+finish "the sound device's failure is shown and ends with 255; --silent plays without one"
 INNER
 # -noreset: the server must not restart between the two runs, when no client
 # is connected.
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$inner" "$vesk" "$err"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$inner" "$vesk" "$err" "$(dirname "$0")/lib.sh"

@@ -9,12 +9,10 @@
 # tunnel.
 set -u
 vesk=$1
-for tool in xvfb-run openbox xdotool xwininfo wmctrl xlogo xwd xwdtopnm pamcut pamscale pamdepth \
-            pamsumm pnmpsnr pngtopnm; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox xdotool xwininfo wmctrl xlogo xwd xwdtopnm pamcut pamscale pamdepth \
+  pamsumm pnmpsnr pngtopnm
+scratch
 
 # The tunnel's first two seconds as a capture shows them at 30 passes a second.
 "$vesk" --capture "$work/tunnel" --start tunnel --seconds 79 --fps 30 --silent >/dev/null 2>&1 ||
@@ -26,7 +24,6 @@ inner=$(mktemp -p "$work")
 cat >"$inner" <<'INNER'
 set -u
 vesk=$1 work=$2 lib=$3
-failures=0
 . "$lib"
 start_window_manager || exit 1
 
@@ -245,7 +242,7 @@ fi
 
 kill "$wm" 2>/dev/null
 [ -s "$work/stderr" ] && { echo "standard error:"; cat "$work/stderr"; }
-exit "$failures"
+exit $((failures > 0))
 INNER
 # -noreset: the server must not restart between two runs, when for a moment
 # no client is connected.

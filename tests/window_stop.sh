@@ -6,16 +6,13 @@
 # with the finale's fade to black.
 set -u
 vesk=$1
-for tool in xvfb-run xdotool xwd xwdtopnm pamcut pnmtoplainpnm pgrep; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run xdotool xwd xwdtopnm pamcut pnmtoplainpnm pgrep
+scratch
 
 cat >"$work/inner.sh" <<'INNER'
 set -u
 vesk=$1 work=$2 lib=$3
-failures=0
 . "$lib"
 
 # The mean brightness (all channels) of a rectangle of the show's picture.
@@ -127,7 +124,6 @@ else
   echo "SIGTERM in the finale's fade-in: status $status, $took s later"
 fi
 
-[ "$failures" -eq 0 ] && echo "signals and a lost window end the show as requests to stop"
-exit "$failures"
+finish "signals and a lost window end the show as requests to stop"
 INNER
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/inner.sh" "$vesk" "$work" "$(dirname "$0")/lib.sh"

@@ -37,6 +37,7 @@ bool Engine::pass(SavedState* before, bool seen) {
     prepare_scenes();
     show_.quit_flag = 1;
     stage_ = Stage::loops;
+    if (on_started_up_) on_started_up_();
   }
   if (row_ < 0 || phase_ == Phase::final) {
     const int32_t next = row_ + 1;
@@ -80,14 +81,16 @@ bool Engine::pass(SavedState* before, bool seen) {
 
 bool Engine::start_up_pass() {
   Images& images = show_.images;
+  // Borrowed pictures are loaded already, and another show reads them.
+  const bool load = !show_.images_borrowed();
   if (start_up_step_ == 0) {
     if (show_.display.open("Vesk", kScreenWidth, kScreenHeight) == 0) {
       end(kExitFailure);
       return false;
     }
-    images.load_image(kLogoResource, 571, 107, 9);
+    if (load) images.load_image(kLogoResource, 571, 107, 9);
     draw_loading_frame(show_, 0);
-  } else {
+  } else if (load) {
     // Presenting after every load keeps the window answering meanwhile.
     load_remaining_image(images, start_up_step_ - 1);
   }

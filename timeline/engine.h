@@ -4,6 +4,7 @@
 // string and the quit flag are written here once, for all of them.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,11 @@ class Engine {
   // first one builds on (a loop that repaints every pixel as it opens covers
   // all before it), and only advance the scenes' running state.
   void leave_out_pictures_before(int32_t row);
+  // Called once the start-up has prepared the scenes' tables (and so once
+  // the pictures are loaded), in the pass that does it.
+  void when_started_up(std::function<void()> call) { on_started_up_ = std::move(call); }
+  // The scenes, in the order of the rows.
+  std::span<Scene* const> scenes() const { return scenes_; }
 
  private:
   enum class Stage : int32_t { start_up, loops, ended };
@@ -138,6 +144,7 @@ class Engine {
   int32_t status_ = kExitSuccess;
   int64_t music_start_pass_ = -1;
   int32_t pictures_unread_below_ = 0;  // loops before this one draw nothing unseen
+  std::function<void()> on_started_up_;
 };
 
 // Stops and frees the music and closes the display (again, after the

@@ -9,27 +9,65 @@
 #endif
 
 #include "base/dialogs.h"
+#include "base/free_memory.h"
 
 namespace vesk {
 
-void SavedStates::keep(SavedState state) {
+namespace {
+// The room for unpacking a state that stays between restores.
+constexpr size_t kKeptUnpacked = 64 << 10;
+}  // namespace
+
+void SavedStates::keep(const SavedState& state) {
+  const bool alone = count() % kPackedAlone == 0;
+  if (packer_ == nullptr) packer_ = std::make_unique<BytePacker>();
+  packing_.clear();
+  if (alone) {
+    packer_->pack(state.bytes.data(), state.bytes.size(), packing_);
+  } else {
+    packer_->pack(state.bytes.data(), state.bytes.size(), previous_.data(), previous_.size(),
+                  packing_);
+  }
+  Kept kept{state.pass, state.row, state.bytes.size(), alone,
+            std::vector<uint8_t>(packing_.begin(), packing_.end())};
+  // A frame's worth of room goes once the states are small again.
+  if (previous_.capacity() > 2 * state.bytes.size() + kKeptUnpacked) previous_ = {};
+  previous_.assign(state.bytes.begin(), state.bytes.end());
   std::lock_guard lock(mutex_);
-  bytes_ += state.size_in_bytes();
-  states_.push_back(std::move(state));
+  bytes_ += kept.packed.capacity();
+  states_.push_back(std::move(kept));
 }
 
-int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame) const {
+int64_t SavedStates::restore_nearest(Engine& engine, int64_t frame, bool engine_follows) const {
   std::lock_guard lock(mutex_);
   const auto after = std::upper_bound(states_.begin(), states_.end(), frame,
-                                      [](int64_t f, const SavedState& s) { return f < s.pass; });
+                                      [](int64_t f, const Kept& s) { return f < s.pass; });
   if (after == states_.begin()) return -1;
-  const SavedState& state = *(after - 1);
+  const Kept& state = *(after - 1);
   // Going on from where the engine is costs less than restoring an earlier
   // point.
-  if (engine.started_up() && engine.passes() <= frame && engine.passes() >= state.pass) {
+  if (engine_follows && engine.started_up() && engine.passes() <= frame &&
+      engine.passes() >= state.pass) {
     return engine.passes();
   }
-  engine.restore(state);
+  // From the latest state packed alone, each on the one before it.
+  auto first = after - 1;
+  while (!first->alone && first != states_.begin()) --first;
+  for (auto s = first; s != after; ++s) {
+    if (s != first) std::swap(before_, unpacked_.bytes);
+    unpacked_.bytes.resize(s->size);
+    const bool unpacked =
+        s->alone ? unpack_bytes(s->packed.data(), s->packed.size(), unpacked_.bytes.data(), s->size)
+                 : unpack_bytes(s->packed.data(), s->packed.size(), before_.data(), before_.size(),
+                                unpacked_.bytes.data(), s->size);
+    if (!unpacked) return -1;
+  }
+  unpacked_.pass = state.pass;
+  unpacked_.row = state.row;
+  engine.restore(unpacked_);
+  // A frame's worth is let go again; the small states of most passes reuse it.
+  if (unpacked_.bytes.capacity() > kKeptUnpacked) unpacked_.bytes = std::vector<uint8_t>();
+  if (before_.capacity() > kKeptUnpacked) before_ = std::vector<uint8_t>();
   return state.pass;
 }
 
@@ -44,6 +82,12 @@ int64_t SavedStates::row_start(int32_t row) const {
 }
 
 void SavedStates::note_reached(int64_t pass, bool ended) {
+  if (ended) {
+    // What keeping needed goes: nothing more will be kept.
+    packer_.reset();
+    packing_ = std::vector<uint8_t>();
+    previous_ = std::vector<uint8_t>();
+  }
   {
     std::lock_guard lock(mutex_);
     reached_ = std::max(reached_, pass);
@@ -73,8 +117,22 @@ size_t SavedStates::size_in_bytes() const {
   return bytes_;
 }
 
-StateFill::StateFill(SavedStates& states)
-    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps())) {}
+UnseenShow::UnseenShow(int32_t fps, const Prepared* prepared)
+    : clock(fps),
+      display(clock, {}, -1),
+      show(std::make_unique<Show>(Platform{display, clock, music, dialogs},
+                                  prepared != nullptr ? prepared->images : nullptr)),
+      engine(*show, *scenes) {
+  if (prepared == nullptr) return;
+  for (size_t i = 0; i < prepared->scenes.size() && i < scenes->list.size(); ++i) {
+    scenes->list[i]->borrow_tables(*prepared->scenes[i]);
+  }
+}
+
+StateFill::StateFill(SavedStates& states, const Prepared& prepared)
+    : states_(states),
+      unseen_(std::make_unique<UnseenShow>(
+          states.fps(), prepared.images != nullptr || !prepared.scenes.empty() ? &prepared : nullptr)) {}
 
 bool StateFill::advance() {
   if (done_) return false;
@@ -113,8 +171,8 @@ bool StateFill::advance() {
 }
 
 void fill_states(SavedStates& states, const std::atomic<bool>* stop,
-                 std::atomic<int64_t>* last_pass) {
-  StateFill fill(states);
+                 std::atomic<int64_t>* last_pass, const Prepared& prepared) {
+  StateFill fill(states, prepared);
   while (true) {
     if (stop != nullptr && stop->load()) {
       // Nobody waits for states that will never come.
@@ -127,7 +185,8 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop,
   }
 }
 
-StateFiller::StateFiller(SavedStates& states) : states_(states) {
+StateFiller::StateFiller(SavedStates& states, const Prepared& prepared)
+    : states_(states), prepared_(prepared) {
   thread_ = std::thread([this] { fill(); });
 }
 
@@ -141,7 +200,9 @@ void StateFiller::fill() {
   // Behind the live show: the states are wanted soon, its passes on time.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
-  fill_states(states_, &stop_, &last_pass_);
+  fill_states(states_, &stop_, &last_pass_, prepared_);
+  // The filling show is gone: its pages are not needed again.
+  return_free_memory();
   done_.store(true);
 }
 
@@ -183,7 +244,7 @@ bool seek(Engine& engine, CaptureClock& clock, const SavedStates* states, int64_
 int64_t SavedStates::last_pass_before_row(int32_t row) const {
   std::lock_guard lock(mutex_);
   int64_t last = -1;
-  for (const SavedState& s : states_) {
+  for (const Kept& s : states_) {
     if (s.row >= row) break;
     last = s.pass;
   }

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
+#include "base/byte_packing.h"
 #include "base/dialogs.h"
 #include "base/music.h"
 #include "base/offline_display.h"
@@ -20,25 +22,38 @@
 
 namespace vesk {
 
+// What a show has prepared and never changes afterwards, for another to read
+// instead of preparing its own: the pictures, and the scenes' tables that
+// come out the same in every show (Scene::borrow_tables).
+struct Prepared {
+  Images* images = nullptr;
+  std::span<Scene* const> scenes;  // in the order of the timeline
+};
+
 // A show of its own, silent, on the capture clock, with no one watching: what
-// fills the states, and what tests and benchmarks seek in.
+// fills the states, and what tests and benchmarks seek in. With `prepared`,
+// it reads another show's pictures and tables, which must stay as they are
+// while it lives.
 struct UnseenShow {
-  explicit UnseenShow(int32_t fps) : clock(fps), display(clock, {}, -1) {}
+  explicit UnseenShow(int32_t fps, const Prepared* prepared = nullptr);
   CaptureClock clock;
   OfflineDisplay display;
   SilentMusic music;
   StderrDialogs dialogs;
-  std::unique_ptr<Show> show = std::make_unique<Show>(Platform{display, clock, music, dialogs});
+  std::unique_ptr<Show> show;
   std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>();
-  ShowEngine engine{*show, *scenes};
+  ShowEngine engine;
 };
 
 // Passes between two saved states: a seek computes at most this many passes
-// unseen, most of which only advance a scene's running state.
-inline constexpr int32_t kStateInterval = 60;
+// unseen, most of which only advance a scene's running state. At 60 passes a
+// second, every 120 keeps the states to 0.8 MB (the title's frames and the
+// finale's floor are most of it) and a seek to about 5 ms in the median and
+// 30 ms at worst; every 60 would double the one and halve the other.
+inline constexpr int32_t kStateInterval = 120;
 
-// Saved states in the order of their passes; kept by one thread, read by
-// others.
+// Saved states in the order of their passes, each packed (base/byte_packing.h)
+// and unpacked as it is restored; kept by one thread, read by others.
 class SavedStates {
  public:
   explicit SavedStates(int32_t fps) : fps_(fps) {}
@@ -46,15 +61,18 @@ class SavedStates {
   SavedStates& operator=(const SavedStates&) = delete;
 
   int32_t fps() const { return fps_; }
-  // Takes a state whose pass lies after every kept one.
-  void keep(SavedState state);
+  // Keeps a state whose pass lies after every kept one.
+  void keep(const SavedState& state);
   // Restores the latest state at or before `frame` into the engine, unless the
-  // engine is already nearer (at or before `frame`, after that state). The
-  // pass the engine is at afterwards, or -1 when no state serves.
-  int64_t restore_nearest(Engine& engine, int64_t frame) const;
+  // engine is already nearer (at or before `frame`, after that state) and
+  // `engine_follows` (its passes are those of the states' show: it has run
+  // unseen on the capture clock since a state or the start). The pass the
+  // engine is at afterwards, or -1 when no state serves.
+  int64_t restore_nearest(Engine& engine, int64_t frame, bool engine_follows = true) const;
   size_t count() const;
   // The pass of the latest state before loop `row` begins, or -1.
   int64_t last_pass_before_row(int32_t row) const;
+  // The memory the kept states take.
   size_t size_in_bytes() const;
   // The pass of the earliest state, or -1 while there is none.
   int64_t first_pass() const;
@@ -70,10 +88,31 @@ class SavedStates {
   int64_t wait_for(int64_t pass) const;
 
  private:
+  // A state as kept: its bytes packed, on their own (every kPackedAlone-th
+  // state) or with copies from the state before, which is mostly the same.
+  struct Kept {
+    int64_t pass = -1;
+    int32_t row = 0;
+    size_t size = 0;  // of its bytes unpacked
+    bool alone = true;
+    std::vector<uint8_t> packed;
+  };
+  // A restore unpacks at most this many states.
+  static constexpr size_t kPackedAlone = 8;
+
   int32_t fps_;
   mutable std::mutex mutex_;
-  std::vector<SavedState> states_;
+  std::vector<Kept> states_;
   size_t bytes_ = 0;
+  // Only the keeping thread packs; what it packs into, and the state kept
+  // last, are kept for the next, until the states are complete.
+  std::unique_ptr<BytePacker> packer_;
+  std::vector<uint8_t> packing_;
+  std::vector<uint8_t> previous_;
+  // The state being restored, unpacked, and the one before it: one restore
+  // at a time, under the mutex.
+  mutable SavedState unpacked_;
+  mutable std::vector<uint8_t> before_;
   std::array<int64_t, kSceneCount> row_starts_ = filled_row_starts();
   int64_t reached_ = -1;
   bool complete_ = false;
@@ -92,7 +131,8 @@ class SavedStates {
 // its own.
 class StateFiller {
  public:
-  explicit StateFiller(SavedStates& states);
+  // With `prepared`, its show reads those pictures and tables.
+  explicit StateFiller(SavedStates& states, const Prepared& prepared = {});
   ~StateFiller();
   StateFiller(const StateFiller&) = delete;
   StateFiller& operator=(const StateFiller&) = delete;
@@ -107,6 +147,7 @@ class StateFiller {
   void fill();
 
   SavedStates& states_;
+  Prepared prepared_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
   std::atomic<int64_t> last_pass_{-1};
@@ -118,7 +159,7 @@ class StateFiller {
 // timeline begins, as seek_to_row reckons it.
 class StateFill {
  public:
-  explicit StateFill(SavedStates& states);
+  explicit StateFill(SavedStates& states, const Prepared& prepared = {});
   StateFill(const StateFill&) = delete;
   StateFill& operator=(const StateFill&) = delete;
 
@@ -144,7 +185,7 @@ class StateFill {
 // Computes one show into `states` on the calling thread: what StateFiller
 // does on its own.
 void fill_states(SavedStates& states, const std::atomic<bool>* stop = nullptr,
-                 std::atomic<int64_t>* last_pass = nullptr);
+                 std::atomic<int64_t>* last_pass = nullptr, const Prepared& prepared = {});
 
 // Puts the engine just before the pass that presents frame `frame`, so that
 // the next step() draws it. The engine's show reads `clock`, which this keeps

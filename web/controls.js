@@ -2,8 +2,11 @@
 // a control bar (play and pause, a seek bar with the scenes, the time, volume,
 // a link to this moment, full screen), the player keys, a short message after
 // each action and a pause mark. It drives the live show through the program's
-// player calls (vesk_seek, vesk_set_paused, vesk_set_volume, vesk_set_muted,
+// player calls (vesk_act, the window's player actions; vesk_seek,
+// vesk_seek_scene, vesk_set_paused, vesk_set_volume, vesk_set_muted,
 // vesk_player_state, vesk_scenes) and comes alive while the page is playing.
+// Where a key or a button goes is the program's to say, as in the window; the
+// words after it are the page's.
 'use strict';
 
 const controls = (() => {
@@ -29,20 +32,17 @@ const controls = (() => {
   const hideAfterMs = 2500;     // the bar, untouched while the show plays
   const nominalSeconds = 108;   // the bar's length until the page knows the show's
   const messageMs = 1500;       // the message after an action
-  const previousSceneMs = 2000; // PageUp this early in a scene goes to the one before
-  const volumeStep = 0.1;
 
   let api = null;               // the program's player calls, once it has them
   let active = false;           // the show is playing and the bar drives it
   let scenes = [];              // [{name, frame}] in the order they play; -1 for a
                                 // start the page has not computed yet
   let scenesKnown = false;
-  let wanted = -1;              // a scene asked for before its start was known
+  let finding = -1;             // a scene asked for before its start was known
   let ticks = 0;
   let state = null;             // the latest vesk_player_state()
-  let pending = null;           // a seek asked for and not yet seen: {frame, from}
-  let volume = 1;
-  let muted = false;
+  let volume = 1;               // the listener's, as the program last said,
+  let muted = false;            // for the next run
   let hideTimer = 0;
   let messageTimer = 0;
   let dragging = false;
@@ -54,7 +54,9 @@ const controls = (() => {
     if (api) return true;
     if (typeof Module !== 'object' || typeof Module._vesk_player_state !== 'function') return false;
     api = {
+      act: Module.cwrap('vesk_act', 'number', ['string']),
       seek: Module.cwrap('vesk_seek', null, ['number']),
+      seekScene: Module.cwrap('vesk_seek_scene', null, ['number']),
       setPaused: Module.cwrap('vesk_set_paused', null, ['number']),
       setVolume: Module.cwrap('vesk_set_volume', null, ['number']),
       setMuted: Module.cwrap('vesk_set_muted', null, ['number']),
@@ -74,23 +76,25 @@ const controls = (() => {
       scenesKnown = scenes.every((scene) => scene.frame >= 0);
       buildSceneMarks();
     }
-    if (wanted >= 0 && scenes[wanted].frame >= 0) {
-      const index = wanted;
-      wanted = -1;
-      seekTo(scenes[index].frame, title(scenes[index].name));
-    }
   }
 
   function readState() {
     state = JSON.parse(api.state());
-    if (pending && (state.frame !== pending.from || state.frame === pending.frame)) pending = null;
+    volume = state.volume;
+    muted = state.muted;
     if (typeof page === 'object') page.status.player = state;
+    // A scene found since it was asked for: the seek to it has landed.
+    if (finding >= 0 && !state.seeking) {
+      const index = finding;
+      finding = -1;
+      message(title(scenes[index].name));
+    }
     return state;
   }
 
   // Where the show is, or is about to be once the last seek lands: rapid
   // presses add up.
-  const currentFrame = () => (pending ? pending.frame : state.frame);
+  const currentFrame = () => state.frame;
   const fps = () => state.fps || 60;
   // Until the page has computed the show up to the credits' first round, the
   // bar spans the show before them.
@@ -102,12 +106,10 @@ const controls = (() => {
     return index;
   }
 
-  // The scene on screen, or about to be once a seek lands; the show itself
-  // knows it when the page has not yet found where a scene starts.
+  // The scene on screen, or about to be once a seek lands.
   function currentScene() {
-    const index = sceneAt(currentFrame());
-    if (pending || state.seeking) return index;
-    return Math.max(index, scenes.findIndex((scene) => scene.name === state.scene));
+    const index = scenes.findIndex((scene) => scene.name === state.scene);
+    return index >= 0 ? index : sceneAt(currentFrame());
   }
 
   const title = (name) => name.charAt(0).toUpperCase() + name.slice(1);
@@ -123,56 +125,66 @@ const controls = (() => {
   const timeOf = (frame) => `${clock(frame)} / ${clock(length())}`;
 
   // --- actions ---------------------------------------------------------------------------
-  // The first frame there is to see is the loading screen's first.
-  function seekTo(frame, what) {
-    frame = Math.max(scenes[0].frame, Math.round(frame));
-    wanted = -1;
-    pending = { frame, from: state.frame };
-    api.seek(frame);
-    message(what, frame);
+  // One of the program's player actions (vesk_act), then the state it left.
+  function act(name) {
+    const done = api.act(name);
+    readState();
+    return done;
   }
 
-  // Forward stops at the end of the credits' first round once the page knows
-  // where that is, unless the show is past it already.
+  // A place on the seek bar; the first frame there is to see is the loading
+  // screen's first.
+  function seekTo(frame, what) {
+    api.seek(Math.max(0, Math.round(frame)));
+    readState();
+    message(what);
+  }
+
   function seekBy(seconds) {
     const sign = seconds < 0 ? '\u2212' : '+';
-    const now = currentFrame();
-    let frame = now + seconds * fps();
-    if (seconds > 0 && state.length > 0) frame = Math.min(frame, Math.max(now, state.length));
-    seekTo(frame, `${sign}${Math.abs(seconds)} s`);
+    const name = (seconds < 0 ? 'back' : 'forward') + (Math.abs(seconds) === 1 ? '-short' : '');
+    act(name);
+    message(`${sign}${Math.abs(seconds)} s`);
   }
 
   // A single frame, as a still: the show pauses first.
   function step(frames) {
     if (!state.paused) setPaused(true, false);
-    seekTo(currentFrame() + frames, frames < 0 ? 'Frame back' : 'Frame forward');
+    act(frames < 0 ? 'frame-back' : 'frame-forward');
+    message(frames < 0 ? 'Frame back' : 'Frame forward');
   }
 
-  // A scene whose start is not known yet is gone to once it is.
-  function seekToScene(index) {
-    if (scenes[index].frame >= 0) {
-      seekTo(scenes[index].frame, title(scenes[index].name));
+  // After a seek to a scene: its name, or, while its start is not known yet,
+  // that it is being found.
+  function tellScene(what) {
+    const index = currentScene();
+    if (scenes[index].frame < 0 && state.seeking) {
+      finding = index;
+      message(`Finding the ${scenes[index].name}\u2026`);
       return;
     }
-    wanted = index;
-    message(`Finding the ${scenes[index].name}\u2026`);
+    finding = -1;
+    message(what || title(scenes[index].name));
+  }
+
+  function seekToScene(index) {
+    api.seekScene(index);
+    readState();
+    tellScene();
   }
 
   function nextScene() {
     const index = currentScene();
-    if (index + 1 >= scenes.length) {
+    if (!act('next-scene')) {
       message(`${title(scenes[index].name)} is the last scene`);
       return;
     }
-    seekToScene(index + 1);
+    tellScene();
   }
 
   function previousScene() {
-    const frame = currentFrame();
-    let index = currentScene();
-    const start = scenes[index].frame;
-    if (index > 0 && start >= 0 && frame - start < previousSceneMs * fps() / 1000) index--;
-    seekToScene(index);
+    act('previous-scene');
+    tellScene();
   }
 
   function setPaused(paused, tell = true) {
@@ -184,18 +196,26 @@ const controls = (() => {
 
   const togglePause = () => setPaused(!state.paused);
 
+  const volumeWords = () => (muted ? 'Muted' : `Volume ${Math.round(volume * 100)}%`);
+
+  // The slider's volume (a change of volume also ends a mute).
   function setVolume(value) {
-    volume = Math.min(1, Math.max(0, Math.round(value * 100) / 100));
-    api.setVolume(volume);
-    if (muted && volume > 0) setMuted(false, false);
-    message(`Volume ${Math.round(volume * 100)}%`);
+    api.setVolume(Math.min(1, Math.max(0, Math.round(value * 100) / 100)));
+    readState();
+    message(volumeWords());
     render();
   }
 
-  function setMuted(value, tell = true) {
-    muted = value;
-    api.setMuted(muted ? 1 : 0);
-    if (tell) message(muted ? 'Muted' : `Sound on, volume ${Math.round(volume * 100)}%`);
+  function setMuted(value) {
+    api.setMuted(value ? 1 : 0);
+    readState();
+    message(muted ? 'Muted' : `Sound on, volume ${Math.round(volume * 100)}%`);
+    render();
+  }
+
+  function changeVolume(name) {
+    act(name);
+    message(name === 'mute' && !muted ? `Sound on, volume ${Math.round(volume * 100)}%` : volumeWords());
     render();
   }
 
@@ -260,13 +280,19 @@ const controls = (() => {
     '.': () => step(1),
     PageUp: previousScene,
     PageDown: nextScene,
-    Home: () => seekTo(scenes[0].frame, 'Start'),
-    End: () => seekToScene(scenes.length - 1),
-    ArrowUp: () => setVolume(volume + volumeStep),
-    ArrowDown: () => setVolume(volume - volumeStep),
-    '+': () => setVolume(volume + volumeStep),
-    '-': () => setVolume(volume - volumeStep),
-    m: () => setMuted(!muted),
+    Home: () => {
+      act('home');
+      tellScene('Start');
+    },
+    End: () => {
+      act('end');
+      tellScene();
+    },
+    ArrowUp: () => changeVolume('volume-up'),
+    ArrowDown: () => changeVolume('volume-down'),
+    '+': () => changeVolume('volume-up'),
+    '-': () => changeVolume('volume-down'),
+    m: () => changeVolume('mute'),
     f: toggleFullScreen,
   };
 
@@ -525,7 +551,7 @@ const controls = (() => {
     const playing = body.dataset.state === 'playing';
     if (playing && !active && connect()) {
       active = true;
-      pending = null;
+      finding = -1;
       readState();
       // The user's volume holds across "Play again".
       api.setVolume(volume);

@@ -34,7 +34,7 @@ target_link_options(vesk PRIVATE
   -sENVIRONMENT=web -sFILESYSTEM=0
   -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=1
   --no-entry
-  "-sEXPORTED_FUNCTIONS=['_vesk_page_ready','_vesk_wake','_vesk_play_live','_vesk_seek','_vesk_set_paused','_vesk_set_volume','_vesk_set_muted','_vesk_player_state','_vesk_scenes','_vesk_play_frame','_vesk_pass_record','_vesk_render_music','_vesk_music_lag']"
+  "-sEXPORTED_FUNCTIONS=['_vesk_page_ready','_vesk_wake','_vesk_play_live','_vesk_seek','_vesk_seek_scene','_vesk_act','_vesk_set_paused','_vesk_set_volume','_vesk_set_muted','_vesk_player_state','_vesk_scenes','_vesk_play_frame','_vesk_pass_record','_vesk_render_music','_vesk_music_lag']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap']"
   --js-library ${VESK_PAGE_LIBRARY})
 

@@ -4,12 +4,13 @@
 
 enable_language(RC)
 
-# The video output and the console are the Windows room's; the rest of the
-# capture room is the same as on Linux.
+# The encoder's pipes and the console are the Windows room's; the rest of the
+# capture room, the video output that feeds the encoder included, is the same
+# as on Linux.
 get_target_property(capture_sources vesk_capture SOURCES)
-list(REMOVE_ITEM capture_sources ${CMAKE_SOURCE_DIR}/capture/video_output.cpp)
+list(REMOVE_ITEM capture_sources ${CMAKE_SOURCE_DIR}/capture/encoder_pipes.cpp)
 set_target_properties(vesk_capture PROPERTIES SOURCES "${capture_sources}")
-target_sources(vesk_capture PRIVATE ${CMAKE_SOURCE_DIR}/win32/video_output.cpp)
+target_sources(vesk_capture PRIVATE ${CMAKE_SOURCE_DIR}/win32/encoder_pipes.cpp)
 target_sources(vesk_app PRIVATE ${CMAKE_SOURCE_DIR}/win32/console.cpp)
 
 # The version as Windows shows it: four numbers.

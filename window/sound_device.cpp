@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/free_memory.h"
+
 namespace vesk {
 
 namespace {
@@ -29,7 +31,12 @@ MusicFailure DeviceMusic::prepare() {
   if (!tape_.load(module_)) return MusicFailure::load;
   stop_filling_.store(false);
   filler_ = std::thread([this] {
-    while (!stop_filling_.load(std::memory_order_relaxed) && !tape_.fill(kFillStep)) {
+    while (!stop_filling_.load(std::memory_order_relaxed)) {
+      if (tape_.fill(kFillStep)) {
+        // The engine that rendered it is freed.
+        return_free_memory();
+        break;
+      }
     }
   });
   return MusicFailure::none;

@@ -25,15 +25,10 @@
 //           live, controls, touch
 import fs from 'node:fs';
 import os from 'node:os';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
+import { launchChromium } from './chromium.mjs';
 import { testControls, testPreview, testTouch } from './controls.mjs';
-
-// puppeteer-core as browser.sh installed it (npm ci), beside the build.
-const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
-const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
 
 const options = { site: null, references: [], record: null, shots: null, only: null };
 for (let i = 2; i < process.argv.length; i++) {
@@ -289,9 +284,11 @@ async function testStartAtSeconds(browser, base) {
   await page.goto(`${base}?t=40`);
   if (!await waitFor(page, '?t=40: the start screen never offered to start',
                      () => window.vesk.state === 'ready', 60000)) return;
-  await page.mouse.click(480, 360);
-  // Paused at once, so that the first picture stays on the canvas.
+  // The click and what the page says in one turn of the page, before any
+  // animation frame can show a picture; paused at once, so that the first
+  // picture stays on the canvas.
   const said = await page.evaluate(() => {
+    document.getElementById('stage').click();
     Module.ccall('vesk_set_paused', null, ['number'], [1]);
     const start = document.getElementById('start');
     return { frames: window.vesk.frames, text: document.getElementById('start-text').textContent,
@@ -487,15 +484,8 @@ for (const file of fs.readdirSync(options.site)) {
 }
 const bareServer = await serve(bare, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--no-first-run'],
-});
+const chromium = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
+const { browser } = chromium;
 // What the player's tests (controls.mjs) use of this file.
 const helpers = { fail, ok, waitFor, newPage, options };
 const runs = (name) => !options.only || options.only.has(name);
@@ -513,10 +503,9 @@ try {
 } catch (error) {
   fail(`the test itself failed: ${error.stack}`);
 } finally {
-  await browser.close();
+  await chromium.close();
   server.close();
   bareServer.close();
-  fs.rmSync(profile, { recursive: true, force: true });
   fs.rmSync(bare, { recursive: true, force: true });
 }
 console.log(failures === 0 ? 'every browser test passed' : `${failures} browser tests failed`);

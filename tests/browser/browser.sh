@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser build against the native one, in headless chromium: frames 850,
-# 2400, 3300 and 5700 of ?frame=N, of seeks and of ?t=40 must be the bytes of
+# 2400, 3300, 4100 and 5700 of ?frame=N, of seeks in the live page (which has
+# played from its start on the page's own clock) and of ?t=40 must be the bytes of
 # `vesk --capture DIR --frames N-N --silent`, every frame of the show up to the finale must hash alike in
 # both (vesk-pass-record and the page's ?passes), and a live run with music
 # must play, take Tab in the finale and end on Escape; the player around the
@@ -32,7 +33,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 references=()
-for frame in 850 2400 3300 5700; do
+for frame in 850 2400 3300 4100 5700; do
   "$vesk" --capture "$work/$frame" --frames "$frame-$frame" --silent 2>"$work/err" ||
     { echo "FAIL: the native capture of frame $frame failed: $(cat "$work/err")"; exit 1; }
   png=$(printf '%s/%s/frame-%05d.png' "$work" "$frame" "$frame")

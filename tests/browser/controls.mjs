@@ -90,8 +90,10 @@ async function testKeys(t, page) {
     await page.evaluate((to) => { window.seekTarget = to; }, c.to);
     for (const key of c.keys) await page.keyboard.down(key);
     for (const key of [...c.keys].reverse()) await page.keyboard.up(key);
+    // Landed: the picture is on the canvas, and the keys that came with it
+    // are taken.
     if (!await waitForState(t, page, `${name}: the show never reached frame ${c.to}`,
-                            (state, to) => state.frame === to, c.to)) continue;
+                            (state, to) => state.frame === to && !state.seeking, c.to)) continue;
     // The bar reads the same place.
     if (!await t.waitFor(page, `${name}: the bar never showed frame ${c.to}`,
                          (to) => window.vesk.player && window.vesk.player.frame === to, 5000, c.to)) continue;

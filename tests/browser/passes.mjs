@@ -6,15 +6,8 @@
 // (from the repository's root, after ./test.sh has installed puppeteer-core in
 // build/browser-tests: VESK_BROWSER_MODULES=build/browser-tests node tests/browser/passes.mjs)
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
-
-const installed = path.resolve(process.env.VESK_BROWSER_MODULES || path.dirname(fileURLToPath(import.meta.url)));
-const puppeteer = createRequire(path.join(installed, 'package.json'))('puppeteer-core');
+import { launchChromium } from './chromium.mjs';
 
 const options = { site: 'build-web/site', native: 'build/vesk-pass-record', rounds: 3 };
 for (let i = 2; i < process.argv.length; i++) {
@@ -38,14 +31,8 @@ const median = (values) => {
 };
 
 const server = await serve(options.site, 0);
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vesk-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const chromium = await launchChromium();
+const { browser } = chromium;
 const native = [];
 const wasm = [];
 try {
@@ -62,9 +49,8 @@ try {
     console.error(`round ${round} of ${options.rounds} done`);
   }
 } finally {
-  await browser.close();
+  await chromium.close();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 
 console.log(`ms per pass, median of ${options.rounds} rounds (each the mean of the fastest quarter of 121 passes)`);
@@ -76,4 +62,4 @@ for (const scene of native[0].keys()) {
   worst = Math.max(worst, w / n);
   console.log(`${scene.padEnd(10)} ${w.toFixed(3).padStart(7)} ${n.toFixed(3).padStart(8)} ${(w / n).toFixed(2).padStart(6)}x`);
 }
-console.log(`largest ratio ${worst.toFixed(2)}x (goal: at most 3x)`);
+console.log(`largest ratio ${worst.toFixed(2)}x (goal: at most 2x)`);

@@ -22,10 +22,9 @@ done
 [ -f "$exe" ] || { echo "no $exe: run ./windows.sh --build"; exit 1; }
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo true)
-work=$(mktemp -d)
-trap 'WINEPREFIX=$work/wine "$wineserver" -k >/dev/null 2>&1; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../lib.sh"
+# shellcheck disable=SC2016  # read when the script ends
+scratch 'WINEPREFIX=$work/wine "$wineserver" -k >/dev/null 2>&1'
 
 # A Wine of its own for this run, quiet, without the optional .NET and HTML
 # runtimes it would offer to install.
@@ -243,5 +242,4 @@ WINDOW
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/window.sh" "$wine" "$exe" "$work" \
   "$binary/find_picture" "$wineserver" || fail "window"
 
-[ "$failures" -eq 0 ] && echo "Windows build: the same as on Linux"
-exit $((failures > 0))
+finish "Windows build: the same as on Linux"
