@@ -1,5 +1,5 @@
 // The rotozoom in WebAssembly's 128-bit vectors, shaped like the AVX2 path:
-// each row in three passes (table steps, texel positions, texture reads),
+// each row in two passes (table steps, then texel positions and texture reads),
 // four pixels' positions at a time. The rounding is an addition (kWhole),
 // which costs less here than f64x2.nearest and its conversion; every value
 // stays far inside the range where it is exact.
@@ -44,10 +44,10 @@ void draw_rotozoom_simd128(const RotozoomFrame& f) {
   const v128_t mask255 = wasm_i32x4_splat(255);
   const double* const turns = f.turns;
   alignas(16) int32_t steps[kWidth];
-  alignas(16) int32_t texels[kWidth];
   for (int32_t y = 1; y <= 478; ++y) {
     const int32_t row = y * kWidth;
     const double* const distance = distance_row(f.distance, y);
+    uint32_t* const pixels = f.pixels + row;
     // The table step of each pixel, as the index of its cosine in turns.
     for (int32_t x = 1; x < kGroupsEnd; x += 8) {
       const v128_t step = wasm_v128_load(f.turn + row + x);
@@ -76,12 +76,15 @@ void draw_rotozoom_simd128(const RotozoomFrame& f) {
       // The integers sit in the low 32 bits of each lane.
       const v128_t u = wasm_i32x4_shuffle(u01, u23, 0, 2, 4, 6);
       const v128_t v = wasm_i32x4_shuffle(v01, v23, 0, 2, 4, 6);
-      // (u AND 255) << 8 OR (v AND 255).
-      wasm_v128_store(texels + x - 1, wasm_v128_or(wasm_i32x4_shl(wasm_v128_and(u, mask255), 8),
-                                                   wasm_v128_and(v, mask255)));
+      // (u AND 255) << 8 OR (v AND 255), read at once: the lanes come out
+      // as cheaply as a store and four loads would bring them back.
+      const v128_t texel = wasm_v128_or(wasm_i32x4_shl(wasm_v128_and(u, mask255), 8),
+                                        wasm_v128_and(v, mask255));
+      pixels[x] = f.texture[wasm_i32x4_extract_lane(texel, 0)];
+      pixels[x + 1] = f.texture[wasm_i32x4_extract_lane(texel, 1)];
+      pixels[x + 2] = f.texture[wasm_i32x4_extract_lane(texel, 2)];
+      pixels[x + 3] = f.texture[wasm_i32x4_extract_lane(texel, 3)];
     }
-    uint32_t* const pixels = f.pixels + row;
-    for (int32_t x = 1; x < kGroupsEnd; ++x) pixels[x] = f.texture[texels[x - 1]];
     for (int32_t x = kGroupsEnd; x <= 638; ++x) {
       const double r = zoom_value * distance[x];
       const int32_t a = (f.turn[row + x] + f.k) & 511;
