@@ -28,7 +28,8 @@ shift 2
 openbox >/dev/null 2>&1 & wm=$!
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 now() { python3 -c 'import time; print(time.monotonic_ns())'; }
-# Runs vesk until its first picture; prints ms from the exec to it.
+# Runs vesk until its first picture; prints ms from the exec to it, and
+# after a slash from the window's making to it.
 first_picture() {
   rm -f "$work/times"
   python3 - "$work" "$@" <<'PY'
@@ -38,19 +39,25 @@ env = dict(os.environ, LD_PRELOAD=work + "/present_times.so", VESK_PRESENT_TIMES
            SDL_AUDIODRIVER="dummy")
 t0 = time.monotonic_ns()
 p = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
-first = None
+first = opened = None
 for _ in range(3000):
     try:
         with open(work + "/times") as f:
-            shown = [l for l in f if l.startswith("present")]
+            lines = f.readlines()
+            shown = [l for l in lines if l.startswith("present")]
+            made = [l for l in lines if l.startswith("window")]
             if shown:
                 first = int(shown[0].split()[1])
+                opened = int(made[0].split()[1]) if made else None
                 break
     except OSError:
         pass
     time.sleep(0.002)
 p.terminate(); p.wait()
-print("%.1f" % ((first - t0) / 1e6) if first else "none")
+if first is None:
+    print("none/none")
+else:
+    print("%.1f/%s" % ((first - t0) / 1e6, "%.1f" % ((first - opened) / 1e6) if opened else "none"))
 PY
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -60,7 +67,9 @@ for what in "plain start|--window --scale 2 --silent" "--start finale|--window -
   times=""
   # shellcheck disable=SC2086
   for _ in 1 2 3 4 5; do times="$times $(first_picture "$vesk" $options "$@")"; done
-  echo "first picture, $name: median $(echo $times | tr ' ' '\n' | median) ms (runs:$times)"
+  from_start=$(for t in $times; do echo "${t%/*}"; done | median)
+  from_window=$(for t in $times; do echo "${t#*/}"; done | median)
+  echo "first picture, $name: median $from_start ms from the process start, $from_window ms from the window's making (runs:$times)"
 done
 
 # Peak resident memory after 20 s of the show.

@@ -1,6 +1,7 @@
 // Loaded into vesk with LD_PRELOAD by bench/window_start.sh: writes the
-// monotonic time (ns) of every picture handed to the screen and of every key
-// press the program takes (from SDL_PollEvent), to the file VESK_PRESENT_TIMES names.
+// monotonic time (ns) of every window made, of every picture handed to the
+// screen and of every key press the program takes (from SDL_PollEvent), to
+// the file VESK_PRESENT_TIMES names.
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -19,6 +20,15 @@ static void note(const char* what) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   fprintf(out, "%s %lld\n", what, (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
+}
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+  static SDL_Window* (*real)(const char*, int, int, int, int, Uint32);
+  if (real == NULL) {
+    real = (SDL_Window * (*)(const char*, int, int, int, int, Uint32)) dlsym(RTLD_NEXT, "SDL_CreateWindow");
+  }
+  note("window");
+  return real(title, x, y, w, h, flags);
 }
 
 int SDL_UpdateWindowSurface(SDL_Window* window) {
