@@ -120,7 +120,8 @@ bool unpack_bytes(const uint8_t* packed, size_t size, const uint8_t* earlier, si
     size_t literals = token >> 4;
     if (literals == 15 && !get_count_rest(literals)) return false;
     if (literals > static_cast<size_t>(end - in) || literals > count - at) return false;
-    std::memcpy(out + at, in, literals);
+    // No literals may come with no room at all (nothing to unpack into).
+    if (literals > 0) std::memcpy(out + at, in, literals);
     in += literals;
     at += literals;
     if (at == count) return in == end;

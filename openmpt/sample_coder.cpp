@@ -124,16 +124,17 @@ class BitReader {
     uint32_t q = 0;
     while (true) {
       if (fill_ < 57) refill();
+      // Nothing left (or read past the end already): the stream is short.
+      if (fill_ <= 0) {
+        overrun_ = true;
+        return 0;
+      }
       const uint64_t held = fill_ >= 64 ? acc_ : acc_ & ((1ull << fill_) - 1);
       if (held != 0) {
         const int32_t zeros = __builtin_ctzll(held);
         q += static_cast<uint32_t>(zeros);
         take(zeros + 1);
         break;
-      }
-      if (fill_ <= 0) {
-        overrun_ = true;
-        return 0;
       }
       q += static_cast<uint32_t>(fill_);
       take(fill_);
