@@ -15,13 +15,11 @@ set -u
 vesk=${1:-$(dirname "$0")/../build/vesk}
 seconds=${2:-30}
 rounds=${3:-3}
-for tool in xvfb-run bc; do
-  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
-done
-[ -x "$vesk" ] || { echo "no program at $vesk (build it first)"; exit 1; }
-vesk=$(cd "$(dirname "$vesk")" && pwd)/$(basename "$vesk")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run bc
+programs_at "$vesk"
+vesk=$(realpath "$vesk")
+scratch
 
 # One run inside the virtual X server: prints vesk's and the server's share of
 # a core in percent, whether OpenGL was loaded, and the whole machine's busy

@@ -9,18 +9,16 @@ set -u
 vesk=${1:-build/vesk}
 seconds=${2:-20}
 shift $(($# > 2 ? 2 : $#))
-for tool in xvfb-run openbox xdotool; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox wmctrl xdotool
+scratch
+inner=$work/inner
 cat >"$inner" <<'INNER'
 set -u
 vesk=$1 seconds=$2
 shift 2
-openbox >/dev/null 2>&1 & wm=$!
-sleep 1
+. "$VESK_SCRIPT_LIB"
+start_window_manager || exit 1
 ticks=$(getconf CLK_TCK)
 # user + system time of a process, in clock ticks
 cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -18,13 +18,11 @@ rounds=${3:-3}
 shift $(($# > 3 ? 3 : $#))
 options=("$@")
 [ ${#options[@]} -gt 0 ] || options=(--window --renderer surface)
-for tool in xvfb-run openbox python3; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-[ -x "$vesk" ] || { echo "no program at $vesk (build it first)"; exit 1; }
-vesk=$(cd "$(dirname "$vesk")" && pwd)/$(basename "$vesk")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox wmctrl python3
+programs_at "$vesk"
+vesk=$(realpath "$vesk")
+scratch
 
 cat >"$work/sample.py" <<'PY'
 import re, sys, time
@@ -98,8 +96,8 @@ cat >"$work/inner" <<'INNER'
 set -u
 work=$1 seconds=$2
 shift 2
-openbox >/dev/null 2>&1 & wm=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+. "$VESK_SCRIPT_LIB"
+start_window_manager || exit 1
 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$@" 2>/dev/null & pid=$!
 python3 "$work/sample.py" "$pid" "$seconds"
 kill -TERM "$pid" 2>/dev/null

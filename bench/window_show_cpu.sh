@@ -30,17 +30,11 @@ vesk=$(realpath "${1:-build/vesk}")
 rounds=${2:-3}
 shift $(($# > 2 ? 2 : $#))
 build=$(dirname "$vesk")
-for tool in xvfb-run openbox wmctrl cc python3 pkg-config; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-for program in "$vesk" "$build/vesk-show-passes" "$build/vesk-bench"; do
-  [ -x "$program" ] || { echo "no program at $program (build with -DVESK_BENCHMARKS=ON)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# shellcheck disable=SC2046
-cc -O2 -shared -fPIC -o "$work/present_times.so" "$(dirname "$0")/window_timing/present_times.c" \
-  $(pkg-config --cflags sdl2) -ldl || exit 1
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox wmctrl cc python3 pkg-config
+programs_at "$vesk" "$build/vesk-show-passes" "$build/vesk-bench"
+scratch
+build_timing_library
 
 # One window run inside the virtual X server. Prints "key value" lines: the
 # process's processor seconds at the start of the finale and at the round's
@@ -49,8 +43,8 @@ cat >"$work/inner.sh" <<'INNER'
 set -u
 work=$1 music_pass=$2 finale_pass=$3 end_pass=$4
 shift 4
-openbox >/dev/null 2>&1 & wm=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+. "$VESK_SCRIPT_LIB"
+start_window_manager || exit 1
 python3 - "$work" "$music_pass" "$finale_pass" "$end_pass" "$@" <<'PY'
 import os, signal, subprocess, sys, time
 work, music_pass, finale_pass, end_pass = sys.argv[1], *map(int, sys.argv[2:5])

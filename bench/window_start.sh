@@ -12,21 +12,18 @@
 set -u
 vesk=$(realpath "${1:-build/vesk}")
 shift $(($# > 0 ? 1 : 0))
-for tool in xvfb-run openbox xdotool cc python3 pkg-config; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (tools/deps.sh test installs it)"; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# shellcheck disable=SC2046
-cc -O2 -shared -fPIC -o "$work/present_times.so" "$(dirname "$0")/window_timing/present_times.c" \
-  $(pkg-config --cflags sdl2) -ldl || exit 1
+. "$(dirname "$0")/lib.sh"
+needs xvfb-run openbox wmctrl xdotool cc python3 pkg-config
+programs_at "$vesk"
+scratch
+build_timing_library
 
 cat >"$work/inner.sh" <<'INNER'
 set -u
 vesk=$1 work=$2
 shift 2
-openbox >/dev/null 2>&1 & wm=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+. "$VESK_SCRIPT_LIB"
+start_window_manager || exit 1
 now() { python3 -c 'import time; print(time.monotonic_ns())'; }
 # Runs vesk until its first picture; prints ms from the exec to it, and
 # after a slash from the window's making to it.
