@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers the benchmark scripts share, sourced at their top: the test
 # scripts' own (tests/lib.sh: needs, scratch, start_window_manager, which the
 # scripts run inside the virtual X server find through VESK_SCRIPT_LIB), and
@@ -18,8 +19,8 @@ programs_at() {  # path...
 # The library that notes the times of the windows made, the pictures shown and
 # the keys taken (window_timing/present_times.c), built as
 # $work/present_times.so.
-build_timing_library() {
-  # shellcheck disable=SC2046
+build_timing_library() {  # after scratch, which sets work
+  # shellcheck disable=SC2046,SC2154
   cc -O2 -shared -fPIC -o "$work/present_times.so" "$bench_dir/window_timing/present_times.c" \
     $(pkg-config --cflags sdl2) -ldl || exit 1
 }
