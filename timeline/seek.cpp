@@ -117,22 +117,18 @@ size_t SavedStates::size_in_bytes() const {
   return bytes_;
 }
 
-UnseenShow::UnseenShow(int32_t fps, const Prepared* prepared)
+UnseenShow::UnseenShow(int32_t fps, const Prepared& prepared)
     : clock(fps),
       display(clock, {}, -1),
-      show(std::make_unique<Show>(Platform{display, clock, music, dialogs},
-                                  prepared != nullptr ? prepared->images : nullptr)),
+      show(std::make_unique<Show>(Platform{display, clock, music, dialogs}, prepared.images)),
       engine(*show, *scenes) {
-  if (prepared == nullptr) return;
-  for (size_t i = 0; i < prepared->scenes.size() && i < scenes->list.size(); ++i) {
-    scenes->list[i]->borrow_tables(*prepared->scenes[i]);
+  for (size_t i = 0; i < prepared.scenes.size() && i < scenes->list.size(); ++i) {
+    scenes->list[i]->borrow_tables(*prepared.scenes[i]);
   }
 }
 
 StateFill::StateFill(SavedStates& states, const Prepared& prepared)
-    : states_(states),
-      unseen_(std::make_unique<UnseenShow>(
-          states.fps(), prepared.images != nullptr || !prepared.scenes.empty() ? &prepared : nullptr)) {}
+    : states_(states), unseen_(std::make_unique<UnseenShow>(states.fps(), prepared)) {}
 
 bool StateFill::advance() {
   if (done_) return false;

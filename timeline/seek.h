@@ -31,11 +31,11 @@ struct Prepared {
 };
 
 // A show of its own, silent, on the capture clock, with no one watching: what
-// fills the states, and what tests and benchmarks seek in. With `prepared`,
-// it reads another show's pictures and tables, which must stay as they are
-// while it lives.
+// fills the states, and what tests and benchmarks seek in. It reads the
+// pictures and tables `prepared` names (another show's, which must stay as
+// they are while it lives) and makes the rest itself.
 struct UnseenShow {
-  explicit UnseenShow(int32_t fps, const Prepared* prepared = nullptr);
+  explicit UnseenShow(int32_t fps, const Prepared& prepared = {});
   CaptureClock clock;
   OfflineDisplay display;
   SilentMusic music;
