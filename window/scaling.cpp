@@ -150,7 +150,6 @@ void ScaledPicture::prepare(int32_t format, int32_t window_width, int32_t window
   window_row_.assign(static_cast<size_t>(window_columns) * bytes_, 0);
   shown_kind_.assign(static_cast<size_t>(height), Shown::unknown);
   uniform_colour_.assign(static_cast<size_t>(height), 0);
-  shown_.assign(static_cast<size_t>(width) * height, 0);
   all_changed_ = true;
   comparing_ = true;
   rest_ = 0;
@@ -242,6 +241,24 @@ void ScaledPicture::draw(const uint32_t* pixels, void* target, int32_t pitch) {
 
 namespace {
 
+// Whether a window row of 32-bit pixels shows each source pixel twice over:
+// the two window pixels of each source pixel, 4 source pixels at a time,
+// which the compiler puts in vector registers.
+bool shows_doubled(const uint32_t* window, const uint32_t* source, int32_t count) {
+  int32_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    uint32_t differ = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+      differ |= (window[2 * (x + k)] ^ source[x + k]) | (window[2 * (x + k) + 1] ^ source[x + k]);
+    }
+    if (differ != 0) return false;
+  }
+  for (; x < count; ++x) {
+    if (window[2 * x] != source[x] || window[2 * x + 1] != source[x]) return false;
+  }
+  return true;
+}
+
 // Whether every pixel of the row is its first: 16 at a time, which the
 // compiler puts in vector registers, stopping at the first group that is not.
 bool one_colour(const uint32_t* row, int32_t count) {
@@ -276,7 +293,6 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
     const int32_t repeats = row_repeats_[sy];
     if (repeats == 0) continue;  // a row the window does not show
     const uint32_t* source = pixels + sy * row_words;
-    uint32_t* shown = shown_.data() + sy * row_words;
     Shown& kind = shown_kind_[sy];
     // One look along the row, which the show has just drawn, tells most rows
     // that stay: the black ones.
@@ -285,8 +301,8 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
     if (!all_changed_) {
       if (uniform) {
         same = kind == Shown::uniform && uniform_colour_[sy] == source[0];
-      } else if (kind == Shown::copied) {
-        same = std::memcmp(source, shown, row_words * 4) == 0;
+      } else if (kind == Shown::drawn) {
+        same = shows(source, row);
         ++(same ? same_rows : changed_rows);
       }
     }
@@ -296,8 +312,7 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
         kind = Shown::uniform;
         uniform_colour_[sy] = source[0];
       } else if (comparing_) {
-        std::memcpy(shown, source, row_words * 4);
-        kind = Shown::copied;
+        kind = Shown::drawn;
       } else {
         kind = Shown::unknown;
       }
@@ -309,10 +324,10 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
     window_row += repeats;
   }
   all_changed_ = false;
-  // A copy costs a quarter of what drawing a row at twice the size does: it
-  // pays while at least one compared row in five was found unchanged. Rows
-  // still copied are compared even while resting; they are the ones that
-  // have stayed.
+  // Reading a window row back costs a fraction of drawing it again (which
+  // writes every window row that shows it): comparing pays while at least one
+  // compared row in five was found unchanged. Rows still marked drawn are
+  // compared even while resting; they are the ones that have stayed.
   if (comparing_ && same_rows * 4 < changed_rows) {
     comparing_ = false;
     rest_ = kCompareRest;
@@ -321,6 +336,36 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
   }
   if (streaming_ && any) scaling::stream_fence();
   return drawn;
+}
+
+bool ScaledPicture::shows(const uint32_t* source, const uint8_t* row) {
+  const int32_t columns = placement_.width;
+  if (converted_is_source_ && columns == 2 * width_) {
+    return shows_doubled(reinterpret_cast<const uint32_t*>(row), source, width_);
+  }
+  const uint8_t* converted = reinterpret_cast<const uint8_t*>(source);
+  if (!converted_is_source_) {
+    convert_(source, row_.data(), width_);
+    converted = row_.data();
+  }
+  if (columns == width_) {
+    return std::memcmp(row, converted, static_cast<size_t>(width_) * bytes_) == 0;
+  }
+  // Each window pixel against the source pixel it shows.
+  if (bytes_ == 4) {
+    const auto* window = reinterpret_cast<const uint32_t*>(row);
+    const auto* from = reinterpret_cast<const uint32_t*>(converted);
+    uint32_t differ = 0;
+    for (int32_t i = 0; i < columns; ++i) differ |= window[i] ^ from[columns_[i]];
+    return differ == 0;
+  }
+  for (int32_t i = 0; i < columns; ++i) {
+    if (std::memcmp(row + static_cast<size_t>(i) * bytes_,
+                    converted + static_cast<size_t>(columns_[i]) * bytes_, bytes_) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void ScaledPicture::forget_rows(int32_t first, int32_t end) {

@@ -126,11 +126,12 @@ class ScaledPicture {
   // previous call: every source row that differs from it is drawn again, and
   // the window rows between the first and the last row drawn are returned.
   // Rows of one colour that keep it are never drawn again; other rows that
-  // stay the same are found by comparing with a copy of the last picture,
-  // for as long as that finds enough of them to pay for the copy (while
-  // nearly every row changes, they are drawn again instead, and the copy
-  // tried again now and then). The first call after prepare() or forget()
-  // draws every row.
+  // stay the same are found by reading back what the window shows of them,
+  // for as long as that finds enough of them to pay for the reading (while
+  // nearly every row changes, they are drawn again instead, and comparing
+  // tried again now and then). The window is taken to keep what was drawn
+  // into it but where forget() or forget_rows() says otherwise. The first
+  // call after prepare() or forget() draws every row.
   RowSpan draw_changes(const uint32_t* pixels, void* target, int32_t pitch);
   // The window no longer shows what was drawn (a new surface, an exposure).
   void forget() { all_changed_ = true; }
@@ -147,8 +148,12 @@ class ScaledPicture {
   enum class Shown : uint8_t {
     unknown,  // something else, or nothing yet: drawn again next time
     uniform,  // one colour all along the row, uniform_colour_[row]
-    copied,   // the row as copied into shown_
+    drawn,    // the row as draw_changes() drew it, for comparing with the next
   };
+
+  // Whether the window row (the first that shows the source row) shows what
+  // drawing `source` would.
+  bool shows(const uint32_t* source, const uint8_t* row);
 
   void draw_row(const uint32_t* source, uint8_t* row, int32_t pitch, int32_t repeats);
 
@@ -173,9 +178,8 @@ class ScaledPicture {
   std::vector<uint8_t> window_row_;    // one window row, before it is streamed out
   std::vector<Shown> shown_kind_;      // per source row
   std::vector<uint32_t> uniform_colour_;
-  std::vector<uint32_t> shown_;        // rows as draw_changes() last drew them, where copied
   bool all_changed_ = true;
-  bool comparing_ = true;              // other rows are copied and compared
+  bool comparing_ = true;              // other rows are marked drawn and compared
   int32_t rest_ = 0;                   // passes left before comparing again
 };
 
