@@ -43,6 +43,9 @@ namespace vesk {
 
 namespace {
 
+// How far ahead of the music its tape goes while the saved states are filled.
+constexpr double kTapeAheadWhileFilling = 20.0;  // seconds
+
 // The first SIGINT or SIGTERM asks the show to end; the second ends the
 // program at once. The handler only records the signal.
 std::atomic<int> g_stop_signal{0};
@@ -401,6 +404,10 @@ int32_t play_window(const Options& options) {
     } else {
       auto device_music = std::make_unique<DeviceMusic>(find_resource(kMusicResource));
       device = device_music.get();
+      // The saved states are filled first (a second or two), the tape only
+      // a little ahead of the music meanwhile: the two fillings' engines and
+      // shows are not held in memory at once.
+      device->hold_tape(kTapeAheadWhileFilling);
       music = std::move(device_music);
     }
     WatchedMusic watched(std::move(music));
@@ -434,6 +441,8 @@ int32_t play_window(const Options& options) {
     // The player's actions; its saved states are filled from the end of the
     // show's start-up on, seen or unseen (before a start point).
     PlayerCore core(engine, *show, start, volume);
+    if (device != nullptr) core.filling().when_done([device] { device->release_tape(); });
+    core.when_started_up(release_resource_pages);
     // A signal does not wait for a seek to end.
     core.stop_when([&start] {
       start.unseen_pass();

@@ -47,9 +47,17 @@ PlayerCore::PlayerCore(Engine& engine, Show& show, StartPoint& start, UserVolume
 PlayerCore::~PlayerCore() { engine_.when_started_up({}); }
 
 void PlayerCore::watch_start_up() {
-  const auto begin = [this] { filling_.begin(Prepared{&show_.images, engine_.scenes()}); };
+  const auto begin = [this] {
+    filling_.begin(Prepared{&show_.images, engine_.scenes()});
+    if (after_start_up_) after_start_up_();
+  };
   engine_.when_started_up(begin);
   if (engine_.started_up()) begin();
+}
+
+void PlayerCore::when_started_up(std::function<void()> call) {
+  after_start_up_ = std::move(call);
+  if (engine_.started_up() && after_start_up_) after_start_up_();
 }
 
 bool PlayerCore::start_up_unseen(const TimeBudget& budget) {

@@ -86,6 +86,9 @@ class PlayerCore final : public PlayerControls {
   int64_t scene_start(int32_t row) const { return filling_.states().row_start(row); }
 
   StateFilling& filling() { return filling_; }
+  // `call` as well once the show has started up (at once if it has), after
+  // the filling has begun.
+  void when_started_up(std::function<void()> call);
   // Until every state is kept (the show's start-up made first, unseen, if it
   // has not been).
   void wait_until_filled();
@@ -131,6 +134,7 @@ class PlayerCore final : public PlayerControls {
   std::unique_ptr<StateFilling> own_filling_;
   StateFilling& filling_;
   std::function<bool()> stop_;
+  std::function<void()> after_start_up_;
   bool land_in_act_ = true;
 
   int64_t target_frame_ = -1;  // the frame a seek goes to

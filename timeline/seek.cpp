@@ -181,8 +181,9 @@ void fill_states(SavedStates& states, const std::atomic<bool>* stop,
   }
 }
 
-StateFiller::StateFiller(SavedStates& states, const Prepared& prepared)
-    : states_(states), prepared_(prepared) {
+StateFiller::StateFiller(SavedStates& states, const Prepared& prepared,
+                         std::function<void()> when_done)
+    : states_(states), prepared_(prepared), when_done_(std::move(when_done)) {
   thread_ = std::thread([this] { fill(); });
 }
 
@@ -200,6 +201,7 @@ void StateFiller::fill() {
   // The filling show is gone: its pages are not needed again.
   return_free_memory();
   done_.store(true);
+  if (!stop_.load() && when_done_) when_done_();
 }
 
 void StateFiller::wait() {

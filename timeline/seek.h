@@ -131,8 +131,10 @@ class SavedStates {
 // its own.
 class StateFiller {
  public:
-  // With `prepared`, its show reads those pictures and tables.
-  explicit StateFiller(SavedStates& states, const Prepared& prepared = {});
+  // With `prepared`, its show reads those pictures and tables; `when_done`
+  // is called on its thread once every state is kept.
+  explicit StateFiller(SavedStates& states, const Prepared& prepared = {},
+                       std::function<void()> when_done = {});
   ~StateFiller();
   StateFiller(const StateFiller&) = delete;
   StateFiller& operator=(const StateFiller&) = delete;
@@ -148,6 +150,7 @@ class StateFiller {
 
   SavedStates& states_;
   Prepared prepared_;
+  std::function<void()> when_done_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
   std::atomic<int64_t> last_pass_{-1};

@@ -3,7 +3,9 @@
 namespace vesk {
 
 void ThreadFilling::begin(const Prepared& prepared) {
-  if (filler_ == nullptr) filler_ = std::make_unique<StateFiller>(states_, prepared);
+  if (filler_ == nullptr) {
+    filler_ = std::make_unique<StateFiller>(states_, prepared, std::move(when_done_));
+  }
 }
 
 bool ThreadFilling::progress() {

@@ -5,7 +5,9 @@
 // and waits no longer than it is given.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "timeline/seek.h"
 
@@ -32,6 +34,9 @@ class StateFilling {
   virtual bool begun() const = 0;
   // True once every state is kept.
   virtual bool done() const = 0;
+  // `call` once every state is kept, on the thread that kept the last; set
+  // before filling begins.
+  virtual void when_done(std::function<void()> call) = 0;
   // The pass of the latest state so far; once done, the end of the credits'
   // first round.
   virtual int64_t last_pass() const = 0;
@@ -76,11 +81,13 @@ class ThreadFilling final : public StateFilling {
   void begin(const Prepared& prepared) override;
   bool begun() const override { return filler_ != nullptr; }
   bool done() const override { return filler_ != nullptr && filler_->done(); }
+  void when_done(std::function<void()> call) override { when_done_ = std::move(call); }
   int64_t last_pass() const override { return filler_ != nullptr ? filler_->last_pass() : -1; }
   bool progress() override;
 
  private:
   SavedStates states_;
+  std::function<void()> when_done_;
   std::unique_ptr<StateFiller> filler_;
 };
 
@@ -95,12 +102,18 @@ class IdleFilling final : public StateFilling {
   void begin(const Prepared&) override {}
   bool begun() const override { return true; }
   bool done() const override { return fill_.done(); }
+  void when_done(std::function<void()> call) override { when_done_ = std::move(call); }
   int64_t last_pass() const override { return fill_.last_pass(); }
-  bool progress() override { return fill_.advance(); }
+  bool progress() override {
+    if (fill_.advance()) return true;
+    if (when_done_) std::exchange(when_done_, {})();
+    return false;
+  }
 
  private:
   SavedStates states_;
   StateFill fill_;
+  std::function<void()> when_done_;
 };
 
 }  // namespace vesk

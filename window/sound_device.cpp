@@ -1,6 +1,7 @@
 #include "window/sound_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/free_memory.h"
@@ -30,24 +31,58 @@ MusicFailure DeviceMusic::prepare() {
 
   if (!tape_.load(module_)) return MusicFailure::load;
   stop_filling_.store(false);
-  filler_ = std::thread([this] {
-    while (!stop_filling_.load(std::memory_order_relaxed)) {
-      if (tape_.fill(kFillStep)) {
-        // The engine that rendered it is freed.
-        return_free_memory();
-        break;
+  filler_ = std::thread([this] { fill_tape(); });
+  return MusicFailure::none;
+}
+
+void DeviceMusic::hold_tape(double seconds_ahead) {
+  std::lock_guard lock(hold_mutex_);
+  held_ahead_ = std::max<int64_t>(kFillStep, std::llround(seconds_ahead * kMusicRate));
+}
+
+void DeviceMusic::release_tape() {
+  {
+    std::lock_guard lock(hold_mutex_);
+    held_ahead_ = 0;
+  }
+  hold_changed_.notify_all();
+}
+
+void DeviceMusic::fill_tape() {
+  // While held, the music that plays is looked at again this often: it moves
+  // on by itself, and nothing wakes the filler for that.
+  constexpr auto kLookAgain = std::chrono::milliseconds(500);
+  while (!stop_filling_.load(std::memory_order_relaxed)) {
+    {
+      std::unique_lock lock(hold_mutex_);
+      const auto far_enough = [&] {
+        return held_ahead_ > 0 &&
+               tape_.ready() >= position_.load(std::memory_order_relaxed) + held_ahead_;
+      };
+      while (far_enough() && !stop_filling_.load(std::memory_order_relaxed)) {
+        hold_changed_.wait_for(lock, kLookAgain);
       }
     }
-  });
-  return MusicFailure::none;
+    if (stop_filling_.load(std::memory_order_relaxed)) break;
+    if (tape_.fill(kFillStep)) {
+      // The engine that rendered it is freed.
+      return_free_memory();
+      break;
+    }
+  }
 }
 
 void DeviceMusic::start_from(double seconds) {
   if (device_ == 0 || !tape_.loaded()) return;
   const int64_t position = std::max<int64_t>(0, std::llround(seconds * kMusicRate));
   SDL_LockAudioDevice(device_);
-  position_ = position;
+  position_.store(position, std::memory_order_relaxed);
   SDL_UnlockAudioDevice(device_);
+  {
+    // A held tape goes on to the new place at once.
+    std::lock_guard lock(hold_mutex_);
+  }
+  hold_changed_.notify_all();
   started_ = true;
   if (!paused_) SDL_PauseAudioDevice(device_, 0);
 }
@@ -68,7 +103,11 @@ void DeviceMusic::set_volume(int32_t volume) { volume_.store(volume, std::memory
 void DeviceMusic::stop_and_free() {
   started_ = false;
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
-  stop_filling_.store(true);
+  {
+    std::lock_guard lock(hold_mutex_);
+    stop_filling_.store(true);
+  }
+  hold_changed_.notify_all();
   if (filler_.joinable()) filler_.join();
   if (device_ != 0) SDL_LockAudioDevice(device_);
   tape_.free();
@@ -86,8 +125,9 @@ void DeviceMusic::fill(void* self, Uint8* stream, int length) {
   auto* music = static_cast<DeviceMusic*>(self);
   const float gain = volume_gain(music->volume_.load(std::memory_order_relaxed));
   const size_t frames = static_cast<size_t>(length) / (2 * sizeof(float));
-  music->tape_.read(music->position_, reinterpret_cast<float*>(stream), frames, gain);
-  music->position_ += static_cast<int64_t>(frames);
+  const int64_t position = music->position_.load(std::memory_order_relaxed);
+  music->tape_.read(position, reinterpret_cast<float*>(stream), frames, gain);
+  music->position_.store(position + static_cast<int64_t>(frames), std::memory_order_relaxed);
 }
 
 }  // namespace vesk

@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -39,19 +41,35 @@ class DeviceMusic final : public Music {
   // and after it stops there is nothing to hold.
   void set_paused(bool paused);
 
+  // Until release_tape(), the tape is rendered only this far ahead of where
+  // the music plays (or would play: from its start until it starts), and the
+  // engine waits there: for work that wants the processor and the memory
+  // first. Asked before prepare().
+  void hold_tape(double seconds_ahead);
+  // The tape is rendered to its end from now on. Any thread.
+  void release_tape();
+
   // True once every point of the music can be played at once.
   bool tape_complete() const { return tape_.complete(); }
   const SongTape& tape() const { return tape_; }
 
  private:
   static void fill(void* self, Uint8* stream, int length);
+  // On the filling thread: renders the tape, held or to its end.
+  void fill_tape();
 
   std::span<const uint8_t> module_;
   uint32_t oldest_version_;
   SongTape tape_;
   std::thread filler_;
   std::atomic<bool> stop_filling_{false};
-  int64_t position_ = 0;  // the next frame of the song to play; the audio thread's
+  // While held: how far ahead of the music the tape goes, woken to go on when
+  // the music is put somewhere else, released or stopped.
+  std::mutex hold_mutex_;
+  std::condition_variable hold_changed_;
+  int64_t held_ahead_ = 0;  // frames; 0 once released
+  // The next frame of the song to play; the audio thread's, read by the filler.
+  std::atomic<int64_t> position_{0};
   bool audio_ = false;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;
