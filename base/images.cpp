@@ -121,7 +121,7 @@ void Images::load_image(const DecodedImage& image, int32_t expected_width,
       store([&](int32_t x, int32_t y, uint32_t p) {
         const int32_t red = (p >> 16) & 255;
         const int32_t green = (p >> 8) & 255;
-        slot6[x * 240 + y] = {(128 - red) * 2, green * 2 - 256};
+        slot6[x * 240 + y] = displacement_of(red, green);
       });
       break;
     case 7: store([&](int32_t x, int32_t y, uint32_t p) { slot7[x * 256 + y] = p; }); break;

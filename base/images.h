@@ -38,11 +38,18 @@ DecodedImage decode_bitmap(std::span<const uint8_t> bytes);
 // Width and height 0 when the bytes are missing or not a PNG.
 DecodedImage decode_png(std::span<const uint8_t> bytes);
 
-// Slot 6: the relief's displacement at one pixel.
+// Slot 6: the relief's displacement at one pixel. Both lie in -256..256:
+// 16 bits hold them, dx first.
 struct Displacement {
-  int32_t dx = 0;  // (128 - red) * 2
-  int32_t dy = 0;  // green * 2 - 256
+  int16_t dx = 0;  // (128 - red) * 2
+  int16_t dy = 0;  // green * 2 - 256
 };
+static_assert(sizeof(Displacement) == 4);
+
+// The displacement a relief pixel's red and green (0..255) stand for.
+inline Displacement displacement_of(int32_t red, int32_t green) {
+  return {static_cast<int16_t>((128 - red) * 2), static_cast<int16_t>(green * 2 - 256)};
+}
 
 class Images {
  public:

@@ -40,7 +40,7 @@ inline void load_scene_pictures(Images& images) {
       for (int32_t y = 0; y < 240; ++y) {
         const int32_t red = 128 + ((x * 7 + y * 3) % 64) - 32;
         const int32_t green = 128 + ((x * 2 + y * 5) % 48) - 24;
-        images.slot6[x * 240 + y] = {(128 - red) * 2, green * 2 - 256};
+        images.slot6[x * 240 + y] = displacement_of(red, green);
       }
     }
     images.width[6] = 320;

@@ -54,14 +54,11 @@ __m256i column_avx2(const BumpStrip& strip, int32_t x, int32_t y0) {
   static_assert(kBumpStripRows == 8);
   const int* levels = reinterpret_cast<const int*>(strip.levels);  // read at byte offsets
   const int32_t cell = x * 240 + y0;
-  // dx, dy side by side in the picture; apart in the lanes.
-  const __m256i odd_even = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256i first = _mm256_permutevar8x32_epi32(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strip.normals + cell)), odd_even);
-  const __m256i second = _mm256_permutevar8x32_epi32(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strip.normals + cell + 4)), odd_even);
-  const __m256i dx = _mm256_permute2x128_si256(first, second, 0x20);
-  const __m256i dy = _mm256_permute2x128_si256(first, second, 0x31);
+  // dx, dy side by side in 16 bits each: one cell's pair in each lane, dx
+  // in the low half.
+  const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strip.normals + cell));
+  const __m256i dx = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+  const __m256i dy = _mm256_srai_epi32(pairs, 16);
   const __m256i colour =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strip.colours + cell));
   const __m256i ys = _mm256_add_epi32(set(y0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));

@@ -23,7 +23,7 @@ void fill_relief(Images& images) {
       images.slot5[x * 240 + y] = (h >> 5) & 0xFFFFFF;
       const int32_t red = static_cast<int32_t>((x * 3 + y * 5 + (h & 15)) & 255);
       const int32_t green = static_cast<int32_t>((y * 2 + x + (h >> 28)) & 255);
-      images.slot6[x * 240 + y] = {(128 - red) * 2, green * 2 - 256};
+      images.slot6[x * 240 + y] = displacement_of(red, green);
     }
   }
   images.width[5] = images.width[6] = 320;
