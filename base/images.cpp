@@ -85,6 +85,51 @@ DecodedImage decode_png(std::span<const uint8_t> bytes) {
   return image;
 }
 
+void Images::set_title(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
+  // The palette as it is found, through a table of where each colour went
+  // (open addressing: twice the palette's size keeps the searches short).
+  constexpr uint32_t kSlots = 512;
+  constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no pixel colour has its top byte set
+  std::array<uint32_t, kSlots> colour_at;
+  std::array<uint8_t, kSlots> place_at{};
+  colour_at.fill(kEmpty);
+  title_palette.fill(0);
+  title_colours.clear();
+  slot0.fill(0);
+  int32_t colours = 1;  // place 0 is the colour 0
+  const auto place_of = [&](uint32_t colour) -> int32_t {
+    if (colour == 0) return 0;
+    uint32_t slot = (colour * 2654435761u) >> 23;
+    while (colour_at[slot] != kEmpty) {
+      if (colour_at[slot] == colour) return place_at[slot];
+      slot = (slot + 1) % kSlots;
+    }
+    if (colours == 256 || colour == kEmpty) return -1;
+    colour_at[slot] = colour;
+    place_at[slot] = static_cast<uint8_t>(colours);
+    title_palette[colours] = colour;
+    return colours++;
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t place = place_of(row[x]);
+      if (place < 0) {
+        // Too many colours for the palette: the picture as it is.
+        title_colours.assign(slot0.size(), 0);
+        for (int32_t r = 0; r < height; ++r) {
+          std::copy_n(pixels + static_cast<size_t>(r) * stride, width,
+                      title_colours.begin() + static_cast<std::ptrdiff_t>(r) * 640);
+        }
+        slot0.fill(0);
+        title_palette.fill(0);
+        return;
+      }
+      slot0[static_cast<size_t>(y) * 640 + x] = static_cast<uint8_t>(place);
+    }
+  }
+}
+
 void Images::load_image(int32_t resource_id, int32_t expected_width, int32_t expected_height,
                         int32_t slot) {
   load_image(decode_bitmap(find_resource(resource_id)), expected_width, expected_height, slot);
@@ -108,7 +153,7 @@ void Images::load_image(const DecodedImage& image, int32_t expected_width,
     }
   };
   switch (slot) {
-    case 0: store([&](int32_t x, int32_t y, uint32_t p) { slot0[y * 640 + x] = p; }); break;
+    case 0: set_title(image.pixels.data(), w, h, w); break;
     case 1: store([&](int32_t x, int32_t y, uint32_t p) { slot1[y * 256 + x] = p; }); break;
     case 2:
       store([&](int32_t x, int32_t y, uint32_t p) { slot2[y * 256 + x] = static_cast<uint8_t>(p & 0xFF); });

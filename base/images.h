@@ -54,7 +54,9 @@ inline Displacement displacement_of(int32_t red, int32_t green) {
 class Images {
  public:
   // Readers address every slot by (x, y), x from the left, y from the top.
-  uint32_t title(int32_t x, int32_t y) const { return slot0[y * 640 + x]; }
+  uint32_t title(int32_t x, int32_t y) const {
+    return title_colours.empty() ? title_palette[slot0[y * 640 + x]] : title_colours[y * 640 + x];
+  }
   uint32_t ball_map(int32_t x, int32_t y) const { return slot1[y * 256 + x]; }
   int32_t ball_glyphs(int32_t x, int32_t y) const { return slot2[y * 256 + x]; }
   int32_t ball_pattern(int32_t x, int32_t y) const { return slot3[y * 256 + x]; }
@@ -81,8 +83,17 @@ class Images {
   void load_font_sheet(const DecodedImage& image, int32_t cell_width, int32_t cell_height,
                        int32_t buffer_pixels);
 
+  // The title picture (slot 0): `height` rows of `width` pixels, `stride`
+  // apart; every pixel of the slot outside them is 0.
+  void set_title(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
+
   // The stores, in the index order noted beside each.
-  std::array<uint32_t, 640 * 480> slot0{};    // [y][x] title picture
+  // [y][x] title picture, each pixel its colour's place in title_palette
+  // (whose first colour is 0); or, for a picture of more colours than the
+  // palette holds, the colours themselves in title_colours.
+  std::array<uint8_t, 640 * 480> slot0{};
+  std::array<uint32_t, 256> title_palette{};
+  std::vector<uint32_t> title_colours;
   std::array<uint32_t, 256 * 256> slot1{};    // [y][x] ball coordinate map
   std::array<uint8_t, 256 * 256> slot2{};     // [y][x] glyph texture, blue channel
   std::array<uint8_t, 256 * 256> slot3{};     // [y][x] organic texture, blue channel

@@ -4,6 +4,7 @@
 // empty picture.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/images.h"
 
@@ -21,9 +22,11 @@ inline uint32_t stand_in_colour(int32_t x, int32_t y) {
 inline void load_scene_pictures(Images& images) {
   load_remaining_images(images, [] {});
   if (images.width[0] == 0) {
+    std::vector<uint32_t> picture(640 * 480);
     for (int32_t x = 0; x < 640; ++x) {
-      for (int32_t y = 0; y < 480; ++y) images.slot0[y * 640 + x] = stand_in_colour(x, y);
+      for (int32_t y = 0; y < 480; ++y) picture[y * 640 + x] = stand_in_colour(x, y);
     }
+    images.set_title(picture.data(), 640, 480, 640);
     images.width[0] = 640;
     images.height[0] = 480;
   }

@@ -81,12 +81,30 @@ void TitleScene::draw_frame_plain(Show& show) {
 void TitleScene::draw_frame(Show& show) {
   const int32_t line = reveal_line_;
   if (line > 0) {
-    // [y][x]: each picture row is a screen row.
-    const auto* picture = reinterpret_cast<const int32_t*>(show.images.slot0.data());
+    const Images& images = show.images;
     uint32_t* frame = show.frame.data();
-    for (int32_t y = 1; y <= 478; ++y) {
-      const int32_t source_row = y < line ? y : line - 1;
-      draw_row(frame + y * kScreenWidth, picture + source_row * kScreenWidth);
+    // [y][x]: each picture row is a screen row.
+    if (!images.title_colours.empty()) {
+      const auto* picture = reinterpret_cast<const int32_t*>(images.title_colours.data());
+      for (int32_t y = 1; y <= 478; ++y) {
+        const int32_t source_row = y < line ? y : line - 1;
+        draw_row(frame + y * kScreenWidth, picture + source_row * kScreenWidth);
+      }
+    } else {
+      // Each picture row's colours once, from the palette: the streaks all
+      // repeat the same row.
+      int32_t looked_up = -1;
+      for (int32_t y = 1; y <= 478; ++y) {
+        const int32_t source_row = y < line ? y : line - 1;
+        if (source_row != looked_up) {
+          const uint8_t* places = images.slot0.data() + source_row * kScreenWidth;
+          for (int32_t x = 0; x < kScreenWidth; ++x) {
+            row_values_[x] = static_cast<int32_t>(images.title_palette[places[x]]);
+          }
+          looked_up = source_row;
+        }
+        draw_row(frame + y * kScreenWidth, row_values_.data());
+      }
     }
   }
   advance_reveal_line(show);

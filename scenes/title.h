@@ -1,6 +1,7 @@
 #pragma once
 // Scene: title picture rolls down the screen a row per frame, streaking its lowest row.
 
+#include <array>
 #include <cstdint>
 
 #include "base/scene.h"
@@ -39,6 +40,8 @@ class TitleScene final : public Scene {
   // value is copied, and a 0 leaves the copy's own 0), so the frames read the
   // picture's rows instead of keeping one.
   int32_t reveal_line_ = 0;
+  // One picture row's colours, looked up in the palette.
+  std::array<int32_t, kScreenWidth> row_values_{};
 };
 
 }  // namespace vesk

@@ -421,7 +421,11 @@ TEST(FontSheet, HoldsTheCapitalsInCells33To58AndNothingElse) {
 TEST(TitlePicture, HasNoPixelOfValueZero) {
   // The title scene skips value 0, which would leave holes in its picture.
   const Images& images = everything();
-  for (uint32_t p : images.slot0) ASSERT_NE(p, 0u);
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) ASSERT_NE(images.title(x, y), 0u) << x << ", " << y;
+  }
+  // Its few colours fit the palette: the picture takes a byte a pixel.
+  EXPECT_TRUE(images.title_colours.empty());
 }
 
 TEST(BallMap, DiscHasRedZeroAndSphereCoordinatesCoveringTheTextures) {

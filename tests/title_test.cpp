@@ -19,18 +19,26 @@ using testing::OfflineShow;
 
 constexpr uint32_t kLeftOver = 0x00123456;  // what the loading screen left
 
-// A picture with a value of 0 at scattered pixels and in all of column 100.
-uint32_t picture_value(int32_t x, int32_t y) {
+// A picture with a value of 0 at scattered pixels and in all of column 100:
+// of many colours, or of few enough for the title's palette (as the show's).
+uint32_t picture_value(int32_t x, int32_t y, bool few_colours = false) {
   if (x == 100 || (x * 7 + y * 3) % 11 == 0) return 0;
-  return static_cast<uint32_t>((x * 40503u + y * 2654435761u) & 0xFFFFFF) | 0x010101;
+  const uint32_t mixed = x * 40503u + y * 2654435761u;
+  if (few_colours) return ((mixed >> 20) % 250 * 0x030507u & 0xFFFFFF) | 0x010101;
+  return (mixed & 0xFFFFFF) | 0x010101;
 }
 
 struct TitleFixture {
-  explicit TitleFixture(int32_t picture_height = 480) {
+  explicit TitleFixture(int32_t picture_height = 480, bool few_colours = false) {
     Images& images = offline.show->images;
+    std::vector<uint32_t> picture(640 * 480);
     for (int32_t x = 0; x < 640; ++x) {
-      for (int32_t y = 0; y < picture_height; ++y) images.slot0[y * 640 + x] = picture_value(x, y);
+      for (int32_t y = 0; y < picture_height; ++y) {
+        picture[y * 640 + x] = picture_value(x, y, few_colours);
+      }
     }
+    images.set_title(picture.data(), 640, picture_height, 640);
+    EXPECT_EQ(images.title_colours.empty(), few_colours);
     images.width[0] = 640;
     images.height[0] = picture_height;
     offline.show->frame.pixels.fill(kLeftOver);
@@ -66,13 +74,16 @@ TEST(TitleReveal, EachFrameShowsTheRevealedRowsOverStreaks) {
     int32_t picture_height;
     std::vector<int32_t> frames;
     int32_t final_line;
+    bool few_colours;
   };
   const std::vector<Case> cases = {
-      {480, {3, 100, 479, 480, 481, 482}, 480},
-      {300, {300, 301, 302, 400}, 300},  // a shorter picture stops at its own height
+      {480, {3, 100, 479, 480, 481, 482}, 480, false},
+      {300, {300, 301, 302, 400}, 300, false},  // a shorter picture stops at its own height
+      {480, {2, 3, 100, 479, 480, 481}, 480, true},  // the picture through its palette
+      {300, {300, 301, 400}, 300, true},
   };
   for (const Case& c : cases) {
-    TitleFixture f(c.picture_height);
+    TitleFixture f(c.picture_height, c.few_colours);
     std::vector<uint32_t> before(kScreenPixels);
     int32_t drawn = 0;
     for (int32_t n : c.frames) {
@@ -87,7 +98,7 @@ TEST(TitleReveal, EachFrameShowsTheRevealedRowsOverStreaks) {
       EXPECT_EQ(line, std::min(n - 1, c.picture_height)) << "frame " << n;
       for (int32_t y = 0; y < 480; ++y) {
         for (int32_t x = 0; x < 640; ++x) {
-          const uint32_t source = y < line ? picture_value(x, y) : picture_value(x, line - 1);
+          const uint32_t source = picture_value(x, y < line ? y : line - 1, c.few_colours);
           const uint32_t expected = drawable(x, y) && source > 0 ? source : before[y * 640 + x];
           ASSERT_EQ(f.frame().at(x, y), expected)
               << "height " << c.picture_height << " frame " << n << " at " << x << "," << y;
