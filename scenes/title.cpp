@@ -1,6 +1,7 @@
 #include "scenes/title.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -80,13 +81,18 @@ void TitleScene::draw_frame_plain(Show& show) {
 // it shows.
 void TitleScene::draw_frame(Show& show) {
   const int32_t line = reveal_line_;
+  // Drawn again over the frame the last draw left, the rows above the last
+  // reveal line come out as they are (the same values over themselves): only
+  // the rows from there on change. Nothing changes once the reveal stops.
+  int32_t first = 1;
+  if (frame_line_ > 0 && frame_line_ <= line) first = line == frame_line_ ? 479 : frame_line_;
   if (line > 0) {
     const Images& images = show.images;
     uint32_t* frame = show.frame.data();
     // [y][x]: each picture row is a screen row.
     if (!images.title_colours.empty()) {
       const auto* picture = reinterpret_cast<const int32_t*>(images.title_colours.data());
-      for (int32_t y = 1; y <= 478; ++y) {
+      for (int32_t y = first; y <= 478; ++y) {
         const int32_t source_row = y < line ? y : line - 1;
         draw_row(frame + y * kScreenWidth, picture + source_row * kScreenWidth);
       }
@@ -94,28 +100,52 @@ void TitleScene::draw_frame(Show& show) {
       // Each picture row's colours once, from the palette: the streaks all
       // repeat the same row.
       int32_t looked_up = -1;
-      for (int32_t y = 1; y <= 478; ++y) {
+      for (int32_t y = first; y <= 478; ++y) {
         const int32_t source_row = y < line ? y : line - 1;
         if (source_row != looked_up) {
-          const uint8_t* places = images.slot0.data() + source_row * kScreenWidth;
-          for (int32_t x = 0; x < kScreenWidth; ++x) {
-            row_values_[x] = static_cast<int32_t>(images.title_palette[places[x]]);
-          }
+          look_up_row(images, source_row);
           looked_up = source_row;
         }
         draw_row(frame + y * kScreenWidth, row_values_.data());
       }
     }
+    frame_line_ = line;
   }
   advance_reveal_line(show);
 }
 
-void TitleScene::draw_pass(Show& show, Phase) { draw_frame(show); }
+void TitleScene::look_up_row(const Images& images, int32_t row) {
+  const uint8_t* places = images.slot0.data() + row * kScreenWidth;
+  const uint32_t* palette = images.title_palette.data();
+  int32_t* values = row_values_.data();
+  for (int32_t x = 0; x < kScreenWidth; x += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, places + x, 8);
+    for (int32_t k = 0; k < 8; ++k) {
+      values[x + k] = static_cast<int32_t>(palette[eight & 0xFF]);
+      eight >>= 8;
+    }
+  }
+}
 
-void TitleScene::advance_pass(Show& show, Phase) { advance_reveal_line(show); }
+void TitleScene::enter(Show&) { frame_line_ = 0; }
+
+void TitleScene::draw_pass(Show& show, Phase phase) {
+  draw_frame(show);
+  // A fade pass changes the frame once the picture is drawn.
+  if (phase != Phase::hold) frame_line_ = 0;
+}
+
+void TitleScene::advance_pass(Show& show, Phase) {
+  advance_reveal_line(show);
+  frame_line_ = 0;
+}
 
 void TitleScene::save(StateWriter& out, bool) const { out.put(reveal_line_); }
 
-void TitleScene::restore(StateReader& in, Show&, bool) { in.get(reveal_line_); }
+void TitleScene::restore(StateReader& in, Show&, bool) {
+  in.get(reveal_line_);
+  frame_line_ = 0;
+}
 
 }  // namespace vesk

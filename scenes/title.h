@@ -13,6 +13,7 @@ class TitleScene final : public Scene {
  public:
   // Nothing to build: the scene reads the title picture as it draws.
   void prepare(Show& show) override;
+  void enter(Show& show) override;
   void draw_pass(Show& show, Phase phase) override;
   // For a picture nobody will build on: the reveal goes on, the frame is left.
   void advance_pass(Show& show, Phase phase) override;
@@ -20,7 +21,10 @@ class TitleScene final : public Scene {
   bool repaints_every_pixel(Phase) const override { return false; }
   void save(StateWriter& out, bool running) const override;
   void restore(StateReader& in, Show& show, bool running) override;
-  // One frame into the frame buffer; the frame buffer is never cleared.
+  // One frame into the frame buffer; the frame buffer is never cleared. The
+  // frame is taken to hold what the last draw_frame() left in it, unless the
+  // scene was entered, restored or advanced without drawing since, or a fade
+  // pass (draw_pass) changed it.
   void draw_frame(Show& show);
   // The same frame, written plainly pixel by pixel: the reference that
   // draw_frame must match.
@@ -40,8 +44,12 @@ class TitleScene final : public Scene {
   // value is copied, and a 0 leaves the copy's own 0), so the frames read the
   // picture's rows instead of keeping one.
   int32_t reveal_line_ = 0;
+  // The reveal line of the last draw whose picture the frame still holds; 0
+  // when it may hold anything.
+  int32_t frame_line_ = 0;
   // One picture row's colours, looked up in the palette.
   std::array<int32_t, kScreenWidth> row_values_{};
+  void look_up_row(const Images& images, int32_t row);
 };
 
 }  // namespace vesk
