@@ -17,6 +17,11 @@
 
 #include "base/resources.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace vesk {
 namespace {
 
@@ -177,6 +182,54 @@ TEST(AssetFiles, AreWindowsBitmapsOfTheirSizeDepthAndPalette) {
     }
   }
 }
+
+#if defined(__linux__)
+// How many of the pages wholly inside [first, end) this process has in memory.
+int32_t pages_present(const uint8_t* first, const uint8_t* end) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(first) + page - 1) / page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) / page;
+  const int map = open("/proc/self/pagemap", O_RDONLY);
+  if (map < 0) return -1;
+  int32_t present = 0;
+  for (uintptr_t p = from; p < to; ++p) {
+    uint64_t entry = 0;
+    if (pread(map, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) != sizeof entry) {
+      present = -1;
+      break;
+    }
+    if (entry >> 63 != 0) ++present;
+  }
+  close(map);
+  return present;
+}
+
+// Once start-up is done with them, the resources' pages leave the process,
+// and read again they hold the same bytes as before.
+TEST(Resources, PagesGoneOnceReleasedAndTheSameBytesWhenReadAgain) {
+  std::vector<std::vector<uint8_t>> before;
+  const uint8_t* first = nullptr;
+  const uint8_t* end = nullptr;
+  for (int32_t id = kMusicResource; id <= kIconResource; ++id) {
+    const std::span<const uint8_t> bytes = find_resource(id);
+    if (bytes.empty()) continue;
+    before.emplace_back(bytes.begin(), bytes.end());
+    if (first == nullptr || bytes.data() < first) first = bytes.data();
+    if (end == nullptr || bytes.data() + bytes.size() > end) end = bytes.data() + bytes.size();
+  }
+  ASSERT_GT(before.size(), 10u);
+  ASSERT_GT(pages_present(first, end), 100);
+  release_resource_pages();
+  EXPECT_EQ(pages_present(first, end), 0);
+  size_t k = 0;
+  for (int32_t id = kMusicResource; id <= kIconResource; ++id) {
+    const std::span<const uint8_t> bytes = find_resource(id);
+    if (bytes.empty()) continue;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), before[k].begin(), before[k].end())) << id;
+    ++k;
+  }
+}
+#endif
 
 TEST(LoadImage, FillsEverySlotAndItsSizeFromTheBitmap) {
   const Images& images = everything();
