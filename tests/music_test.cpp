@@ -300,6 +300,30 @@ TEST(Music, ASoundDeviceIsSilentUntilTheLoadingBarIsFullAndPlaysFromThen) {
   }
 }
 
+// While held, the tape goes only so far ahead of where the music plays; a
+// start further on takes it there, and once released it goes to its end.
+TEST(Music, AHeldTapeGoesOnlySoFarAheadOfTheMusicUntilReleased) {
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+  DeviceMusic device(find_resource(kMusicResource));
+  device.hold_tape(3.0);
+  ASSERT_EQ(device.prepare(), MusicFailure::none);
+  const auto seconds = [](double s) { return static_cast<int64_t>(s * kMusicRate); };
+  ASSERT_TRUE(wait_for([&] { return device.tape_held(); }));
+  EXPECT_GE(device.tape().ready(), seconds(3.0));
+  EXPECT_LT(device.tape().ready(), seconds(3.0) + DeviceMusic::kFillFrames);
+  EXPECT_FALSE(device.tape_complete());
+
+  device.start_from(60.0);
+  device.stop();  // the music stays at 60 s
+  ASSERT_TRUE(wait_for([&] { return device.tape_held() && device.tape().ready() >= seconds(63.0); }));
+  EXPECT_LT(device.tape().ready(), seconds(63.0) + DeviceMusic::kFillFrames);
+  EXPECT_FALSE(device.tape_complete());
+
+  device.release_tape();
+  ASSERT_TRUE(wait_for([&] { return device.tape_complete(); }));
+  EXPECT_FALSE(device.tape_held());
+}
+
 TEST(Music, APausedSoundDeviceHoldsItsPlaceAndGoesOnFromThere) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("vesk-disk-pause-" + std::to_string(getpid()) + ".raw");

@@ -8,11 +8,6 @@
 
 namespace vesk {
 
-namespace {
-// Frames rendered between looks at whether to stop: a few milliseconds' work.
-constexpr int64_t kFillStep = 64 * SongTape::kBlock;
-}  // namespace
-
 MusicFailure DeviceMusic::prepare() {
   if (libopenmpt_version() < oldest_version_) return MusicFailure::version;
 
@@ -37,7 +32,7 @@ MusicFailure DeviceMusic::prepare() {
 
 void DeviceMusic::hold_tape(double seconds_ahead) {
   std::lock_guard lock(hold_mutex_);
-  held_ahead_ = std::max<int64_t>(kFillStep, std::llround(seconds_ahead * kMusicRate));
+  held_ahead_ = std::max<int64_t>(kFillFrames, std::llround(seconds_ahead * kMusicRate));
 }
 
 void DeviceMusic::release_tape() {
@@ -60,11 +55,13 @@ void DeviceMusic::fill_tape() {
                tape_.ready() >= position_.load(std::memory_order_relaxed) + held_ahead_;
       };
       while (far_enough() && !stop_filling_.load(std::memory_order_relaxed)) {
+        waiting_.store(true, std::memory_order_release);
         hold_changed_.wait_for(lock, kLookAgain);
       }
+      waiting_.store(false, std::memory_order_release);
     }
     if (stop_filling_.load(std::memory_order_relaxed)) break;
-    if (tape_.fill(kFillStep)) {
+    if (tape_.fill(kFillFrames)) {
       // The engine that rendered it is freed.
       return_free_memory();
       break;

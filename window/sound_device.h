@@ -48,6 +48,10 @@ class DeviceMusic final : public Music {
   void hold_tape(double seconds_ahead);
   // The tape is rendered to its end from now on. Any thread.
   void release_tape();
+  // Whether the tape waits at its hold, as far ahead as it goes.
+  bool tape_held() const { return waiting_.load(std::memory_order_acquire); }
+  // Frames the tape is rendered by at a time, between looks at the hold.
+  static constexpr int64_t kFillFrames = 64 * SongTape::kBlock;
 
   // True once every point of the music can be played at once.
   bool tape_complete() const { return tape_.complete(); }
@@ -68,6 +72,7 @@ class DeviceMusic final : public Music {
   std::mutex hold_mutex_;
   std::condition_variable hold_changed_;
   int64_t held_ahead_ = 0;  // frames; 0 once released
+  std::atomic<bool> waiting_{false};
   // The next frame of the song to play; the audio thread's, read by the filler.
   std::atomic<int64_t> position_{0};
   bool audio_ = false;
