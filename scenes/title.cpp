@@ -89,25 +89,21 @@ void TitleScene::draw_frame(Show& show) {
   if (line > 0) {
     const Images& images = show.images;
     uint32_t* frame = show.frame.data();
-    // [y][x]: each picture row is a screen row.
-    if (!images.title_colours.empty()) {
-      const auto* picture = reinterpret_cast<const int32_t*>(images.title_colours.data());
-      for (int32_t y = first; y <= 478; ++y) {
-        const int32_t source_row = y < line ? y : line - 1;
-        draw_row(frame + y * kScreenWidth, picture + source_row * kScreenWidth);
+    // [y][x]: each picture row is a screen row. Through the palette, each
+    // row's colours are looked up once: the streaks all repeat the same row.
+    int32_t looked_up = -1;
+    for (int32_t y = first; y <= 478; ++y) {
+      const int32_t source_row = y < line ? y : line - 1;
+      const int32_t* values = nullptr;
+      if (!images.title_colours.empty()) {
+        values = reinterpret_cast<const int32_t*>(images.title_colours.data()) +
+                 source_row * kScreenWidth;
+      } else {
+        if (source_row != looked_up) look_up_row(images, source_row);
+        looked_up = source_row;
+        values = row_values_.data();
       }
-    } else {
-      // Each picture row's colours once, from the palette: the streaks all
-      // repeat the same row.
-      int32_t looked_up = -1;
-      for (int32_t y = first; y <= 478; ++y) {
-        const int32_t source_row = y < line ? y : line - 1;
-        if (source_row != looked_up) {
-          look_up_row(images, source_row);
-          looked_up = source_row;
-        }
-        draw_row(frame + y * kScreenWidth, row_values_.data());
-      }
+      draw_row(frame + y * kScreenWidth, values);
     }
     frame_line_ = line;
   }

@@ -312,7 +312,8 @@ TEST(Scaling, DrawingChangesKeepsThePictureThroughEveryKindOfFrame) {
     const char* format;
     int32_t window_width, window_height;
     bool streaming;
-  } windows[] = {{"rgb32", 320, 240, true}, {"rgb565", 360, 270, false}};
+  } windows[] = {{"rgb32", 320, 240, true}, {"rgb565", 360, 270, false},
+                 {"rgb565", kWidth, kHeight, true}};  // converted at its own size
   for (const auto& w : windows) {
     const int32_t format = pixel_format_named(w.format);
     const int32_t pitch = w.window_width * kPixelFormats[format].bytes_per_pixel();

@@ -190,30 +190,30 @@ void ScaledPicture::clear_borders(void* target, int32_t pitch) const {
 }
 
 void ScaledPicture::draw_row(const uint32_t* source, uint8_t* row, int32_t pitch,
-                             int32_t repeats) {
+                             int32_t repeats, bool converted) {
+  // What the wideners read: the source itself, or its row converted.
+  const auto from = [&] {
+    if (converted_is_source_) return reinterpret_cast<const uint8_t*>(source);
+    if (!converted) convert_(source, row_.data(), width_);
+    return static_cast<const uint8_t*>(row_.data());
+  };
   if (streaming_ && widen_streamed_ != nullptr && reinterpret_cast<uintptr_t>(row) % 32 == 0 &&
       pitch % 32 == 0) {
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(source);
-    if (!converted_is_source_) {
-      convert_(source, row_.data(), width_);
-      from = row_.data();
-    }
-    widen_streamed_(from, spread_, row, pitch, repeats);
+    widen_streamed_(from(), spread_, row, pitch, repeats);
     return;
   }
   // Streamed, the row is made in a buffer this processor keeps at hand and
   // only then sent to each window row that shows it.
   uint8_t* const out = streaming_ ? window_row_.data() : row;
-  if (placement_.width == width_) {
+  const size_t row_bytes = static_cast<size_t>(placement_.width) * bytes_;
+  if (placement_.width == width_ && !converted) {
     convert_(source, out, width_);
-  } else if (converted_is_source_) {
-    widen_(reinterpret_cast<const uint8_t*>(source), spread_, out);
+  } else if (placement_.width == width_) {
+    std::memcpy(out, row_.data(), row_bytes);
   } else {
-    convert_(source, row_.data(), width_);
-    widen_(row_.data(), spread_, out);
+    widen_(from(), spread_, out);
   }
   // The window rows that show this source row again are copies of the first.
-  const size_t row_bytes = static_cast<size_t>(placement_.width) * bytes_;
   if (streaming_) {
     for (int32_t k = 0; k < repeats; ++k) {
       scaling::stream_row(row + static_cast<std::ptrdiff_t>(k) * pitch, out, row_bytes);
@@ -286,7 +286,7 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
                  static_cast<std::ptrdiff_t>(p.x) * bytes_;
   int32_t window_row = p.y;
   bool any = false;
-  // Of the rows compared with their copy: how many were the same.
+  // Of the rows compared with what the window shows: how many were the same.
   int32_t same_rows = 0;
   int32_t changed_rows = 0;
   for (int32_t sy = 0; sy < height_; ++sy) {
@@ -298,16 +298,18 @@ RowSpan ScaledPicture::draw_changes(const uint32_t* pixels, void* target, int32_
     // that stay: the black ones.
     const bool uniform = one_colour(source, width_);
     bool same = false;
+    bool converted = false;  // row_ holds the row converted, by shows()
     if (!all_changed_) {
       if (uniform) {
         same = kind == Shown::uniform && uniform_colour_[sy] == source[0];
       } else if (kind == Shown::drawn) {
         same = shows(source, row);
+        converted = !converted_is_source_;
         ++(same ? same_rows : changed_rows);
       }
     }
     if (!same) {
-      draw_row(source, row, pitch, repeats);
+      draw_row(source, row, pitch, repeats, converted);
       if (uniform) {
         kind = Shown::uniform;
         uniform_colour_[sy] = source[0];

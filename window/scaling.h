@@ -139,8 +139,8 @@ class ScaledPicture {
   // was drawn over it): the next draw_changes() draws them again.
   void forget_rows(int32_t first, int32_t end);
 
-  // Passes that draw every row of more than one colour before the copy is
-  // tried again, once comparing found too few of them unchanged.
+  // Passes that draw every row of more than one colour before comparing is
+  // tried again, once it found too few of them unchanged.
   static constexpr int32_t kCompareRest = 30;
 
  private:
@@ -155,7 +155,9 @@ class ScaledPicture {
   // drawing `source` would.
   bool shows(const uint32_t* source, const uint8_t* row);
 
-  void draw_row(const uint32_t* source, uint8_t* row, int32_t pitch, int32_t repeats);
+  // `converted`: row_ holds the source row converted already (by shows()).
+  void draw_row(const uint32_t* source, uint8_t* row, int32_t pitch, int32_t repeats,
+                bool converted = false);
 
   int32_t bytes_ = 4;
   int32_t window_width_ = 0;
